@@ -1,0 +1,10 @@
+#pragma once
+
+// Integer code of a pixel layout. Other values than these are carried along
+// and logged where a known format is required.
+enum PixelFormat : int {
+    kPixelFormatNone = 0,
+    kPixelFormatI16 = 3,   // signed 16-bit gray, least significant byte first
+    kPixelFormatRGB = 5,   // bytes R, G, B
+    kPixelFormatARGB = 6,  // bytes A, R, G, B
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <cstdint>
+#include <limits>
+
+#include "image/pixel.h"
+#include "image/pixel_accessor.h"
+#include "interpolation/interpolation_method.h"
+
+// Column or row index of a real coordinate: truncation toward zero, not a
+// floor. NaN, infinities and anything whose truncation leaves the signed
+// 32-bit range give INT32_MIN, which no image contains.
+inline int32_t TruncateToIndex(double v) {
+    if (!(v > -2147483649.0 && v < 2147483648.0)) return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+// Samples a source image at a real-valued position through a borrowed
+// accessor. Concrete classes supply Get; the code tells them apart.
+class Interpolation {
+public:
+    virtual Pixel Get(double x, double y) const = 0;
+    virtual ~Interpolation() = default;
+
+    void SetAccessor(PixelAccessor* accessor) { accessor_ = accessor; }
+    PixelAccessor* Accessor() const { return accessor_; }
+    int32_t Method() const { return method_; }
+
+protected:
+    explicit Interpolation(int32_t method) : method_(method) {}
+
+    // Nearest pixel: truncation of (x + 0.5), so column 0 answers for x in
+    // (-1.5, 0.5). No bounds test of its own: the accessor answers outside.
+    Pixel PointSample(double x, double y) const {
+        return accessor_->Get(TruncateToIndex(x + 0.5), TruncateToIndex(y + 0.5));
+    }
+
+    int32_t method_;                       // InterpolationMethod code, fixed by the class
+    PixelAccessor* accessor_ = nullptr;  // source accessor; borrowed
+};
+
+// Nearest neighbour; the fallback of every other method.
+class InterpolationPoint final : public Interpolation {
+public:
+    InterpolationPoint() : Interpolation(kInterpolationPoint) {}
+    Pixel Get(double x, double y) const override;
+};
+
+// 2 x 2 neighbourhood; point sample where a neighbour falls off the source.
+class InterpolationBilinear final : public Interpolation {
+public:
+    InterpolationBilinear() : Interpolation(kInterpolationBilinear) {}
+    Pixel Get(double x, double y) const override;
+};

@@ -1,0 +1,7 @@
+# Runs every .test file of this directory; exits 1 when any test fails.
+package require tcltest 2.2
+namespace import ::tcltest::*
+configure -testdir [file dirname [file normalize [info script]]] {*}$argv
+configure -singleproc 1
+if {[runAllTests]} {exit 1}
+exit 0
