@@ -15,6 +15,18 @@ inline int32_t TruncateToIndex(double v) {
     return static_cast<int32_t>(v);
 }
 
+// True when every position (col + i, row + j) with i and j from lo to hi lies
+// inside the accessor's image: the answer of testing each with Contains, in
+// 64 bits so that neighbours of an extreme index cannot overflow.
+inline bool NeighbourhoodInside(const PixelAccessor& accessor, int32_t col, int32_t row, int lo, int hi) {
+    const int64_t firstCol = int64_t{col} + lo;
+    const int64_t lastCol = int64_t{col} + hi;
+    const int64_t firstRow = int64_t{row} + lo;
+    const int64_t lastRow = int64_t{row} + hi;
+    return firstCol >= 0 && lastCol < int64_t{accessor.Width()} && firstRow >= 0 &&
+           lastRow < int64_t{accessor.Height()};
+}
+
 // Samples a source image at a real-valued position through a borrowed
 // accessor. Concrete classes supply Get; the code tells them apart.
 class Interpolation {

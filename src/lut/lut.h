@@ -29,8 +29,13 @@ public:
     int Level() const { return level_; }
     int Width() const { return width_; }
     bool Dirty() const { return dirty_; }
-    // Gray level of an I16 sample; valid for a loaded Lut(kPixelFormatI16).
-    uint8_t GrayOf(int16_t value) const { return table_[int32_t{value} - base_]; }
+    // Gray level of an I16 sample; meaningful for a loaded Lut(kPixelFormatI16).
+    // Other tables do not cover every sample value, so the index is kept
+    // inside the table rather than read past it.
+    uint8_t GrayOf(int16_t value) const {
+        const int32_t index = int32_t{value} - base_;
+        return table_[index < 0 ? 0 : (index > 65535 ? 65535 : index)];
+    }
     const uint8_t* Table() const { return table_; }
     const uint32_t* Palette() const { return palette_; }
 

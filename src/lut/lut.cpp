@@ -1,0 +1,67 @@
+#include "lut/lut.h"
+
+#include <algorithm>
+
+#include "diag/scope_trace.h"
+
+Lut::Lut() = default;
+
+Lut::Lut(PixelFormat format) : format_(format) {
+    ScopeTrace trace("Lut::Lut", true);
+    base_ = 0;
+    min_ = 0;
+    max_ = 65535;
+    if (format == kPixelFormatI16) {
+        base_ = -32768;
+        min_ = -32768;
+        max_ = 32767;
+    }
+    if (format == kPixelFormatI16 || format == kPixelFormatRGB || format == kPixelFormatARGB) {
+        SetLevel(0);
+        SetWidth(1024);
+        for (uint32_t i = 0; i < 256; ++i) palette_[i] = 0xFF000000u | i << 16 | i << 8 | i;
+    } else {
+        trace.Error("unknown pixel format.\n");
+    }
+}
+
+void Lut::Load() {
+    ScopeTrace trace("Lut::Load", true);
+    if (format_ == kPixelFormatARGB || !dirty_) return;
+
+    // In 64 bits: any pair of ints gives a well-defined window, and one that
+    // lies wholly outside the covered range fills the table with 0 or 255.
+    int64_t lower = int64_t{level_} - (width_ >> 1);
+    int64_t upper = int64_t{level_} + width_;
+    trace.Debug("lower %d, upper %d, min %d, max %d, base %d\n", static_cast<int>(lower), static_cast<int>(upper), min_,
+                max_, base_);
+    lower = std::max<int64_t>(lower, min_);
+    upper = std::min<int64_t>(upper, max_);
+    trace.Debug("lower %d, upper %d, min %d, max %d, base %d\n", static_cast<int>(lower), static_cast<int>(upper), min_,
+                max_, base_);
+
+    int64_t v = min_;
+    for (; v < lower && v <= max_; ++v) table_[v - base_] = 0;
+    // The ramp counts from its first written entry, not from lower.
+    const double step = 255.0 / width_;
+    for (double x = 0.0; v < upper; ++v, x += 1.0) {
+        const double q = step * x;
+        table_[v - base_] = q > 255.0 ? 255 : static_cast<uint8_t>(q);
+    }
+    for (; v <= max_; ++v) table_[v - base_] = 255;
+    dirty_ = false;
+}
+
+Pixel Lut::Lookup(const Pixel& pixel) const {
+    ScopeTrace trace("Lut::Lookup", false);
+    switch (pixel.Format()) {
+    case kPixelFormatARGB: return Pixel(pixel.Alpha(), pixel.Red(), pixel.Green(), pixel.Blue());
+    case kPixelFormatRGB: return Pixel(255, pixel.Red(), pixel.Green(), pixel.Blue());
+    case kPixelFormatI16: {
+        const uint32_t c = palette_[GrayOf(pixel.Value())];
+        return Pixel(255, static_cast<uint8_t>((c >> 16) & 0xFF), static_cast<uint8_t>((c >> 8) & 0xFF),
+                     static_cast<uint8_t>(c & 0xFF));
+    }
+    default: trace.Error("unknown pixel format.\n"); return Pixel();
+    }
+}
