@@ -24,11 +24,15 @@ Pixel InterpolationBicubic::Get(double x, double y) const {
         wy[k] = Weight(e[k]);
     }
 
-    Pixel sum(static_cast<PixelFormat>(accessor_->Get(x0 - 1, y0 - 1).Format()));
+    Pixel samples[4][4];
+    for (int j = 0; j < 4; ++j)
+        for (int i = 0; i < 4; ++i) samples[j][i] = accessor_->Get(x0 + i - 1, y0 + j - 1);
+
+    Pixel sum(static_cast<PixelFormat>(samples[0][0].Format()));
     for (int j = 0; j < 4; ++j) {
         for (int i = 0; i < 4; ++i) {
             // Two scalings, each clamped and truncated; wx * wy is never formed.
-            sum += (accessor_->Get(x0 + i - 1, y0 + j - 1) * wx[i]) * wy[j];
+            sum += (samples[j][i] * wx[i]) * wy[j];
         }
     }
     return sum;
