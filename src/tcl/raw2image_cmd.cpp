@@ -1,6 +1,207 @@
-#include "tcl/phomat_commands.h"
+// ::phomat::raw2image photoName ?option value ...?
+// Shows a headerless raw file of I16 or RGB samples in a photo: windowed,
+// scaled to fit, centred and opaque.
 
-int PhomatRaw2ImageCmd(ClientData, Tcl_Interp* interp, int, const char*[]) {
-    Tcl_AppendResult(interp, "::phomat::raw2image is not built yet.", nullptr);
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "diag/scope_trace.h"
+#include "pipeline/image_manipulator.h"
+#include "tcl/option_words.h"
+#include "tcl/phomat_commands.h"
+#include "tcl/photo_exchange.h"
+
+namespace {
+
+// Settings of one call, as the option words leave them.
+struct Raw2ImageOptions {
+    const char* file = nullptr;               // -file, taken unchanged
+    int width = 0;                            // -width, 0 when not given
+    int height = 0;                           // -height, 0 when not given
+    PixelFormat format = kPixelFormatNone;    // -pformat
+    int level = 0;                            // -wl
+    int windowWidth = 1;                      // -ww, raised to 1 after parsing
+};
+
+enum class Raw2ImageOption { kFile, kWidth, kHeight, kFormat, kLevel, kWindowWidth };
+
+// Option names in the order each word is compared with them.
+constexpr std::array<std::pair<const char*, Raw2ImageOption>, 6> kRaw2ImageOptions{{
+    {"-file", Raw2ImageOption::kFile},
+    {"-width", Raw2ImageOption::kWidth},
+    {"-height", Raw2ImageOption::kHeight},
+    {"-pformat", Raw2ImageOption::kFormat},
+    {"-wl", Raw2ImageOption::kLevel},
+    {"-ww", Raw2ImageOption::kWindowWidth},
+}};
+
+// Parses the words from word 2 on. Returns TCL_ERROR with the message in the
+// result for an unknown format or an option other than -file without a value.
+int ParseOptions(Tcl_Interp* interp, int argc, const char* argv[], Raw2ImageOptions& options) {
+    for (int i = 2; i < argc; ++i) {
+        const char* word = argv[i];
+        const auto found = std::find_if(kRaw2ImageOptions.begin(), kRaw2ImageOptions.end(),
+                                        [word](const auto& entry) { return std::strcmp(word, entry.first) == 0; });
+        if (found == kRaw2ImageOptions.end()) continue;  // no option name: skipped by itself
+        // A trailing -file takes Tcl's null after the last word, which counts
+        // as no file; any other option needs a value word.
+        if (i + 1 >= argc && found->second != Raw2ImageOption::kFile) {
+            Tcl_AppendResult(interp, "value for \"", word, "\" missing", nullptr);
+            return TCL_ERROR;
+        }
+        const char* value = argv[++i];
+        switch (found->second) {
+        case Raw2ImageOption::kFile: options.file = value; break;
+        case Raw2ImageOption::kWidth: options.width = PhomatWordToInt(value); break;
+        case Raw2ImageOption::kHeight: options.height = PhomatWordToInt(value); break;
+        case Raw2ImageOption::kLevel: options.level = PhomatWordToInt(value); break;
+        case Raw2ImageOption::kWindowWidth: options.windowWidth = PhomatWordToInt(value); break;
+        case Raw2ImageOption::kFormat:
+            if (std::strcmp(value, "i16") == 0) {
+                options.format = kPixelFormatI16;
+            } else if (std::strcmp(value, "rgb") == 0) {
+                options.format = kPixelFormatRGB;
+            } else {
+                Tcl_AppendResult(interp, "unknown pixel format [", value, "].", nullptr);
+                return TCL_ERROR;
+            }
+            break;
+        }
+    }
+    return TCL_OK;
+}
+
+// The checks after parsing, in the order a caller meets them.
+int CheckOptions(Tcl_Interp* interp, const Raw2ImageOptions& options) {
+    const char* message = nullptr;
+    if (options.file == nullptr) {
+        message = "file is not specified.";
+    } else if (options.width == 0 || options.height == 0) {
+        message = "image matrix size is not specified.";
+    } else if (options.width < 0 || options.height < 0) {
+        message = "image matrix size is negative.";
+    } else if (options.format == kPixelFormatNone) {
+        message = "pixel format is not specified.";
+    } else if (PhomatImageBytes(Image::BytesPerPixel(options.format), static_cast<uint32_t>(options.width),
+                                static_cast<uint32_t>(options.height)) >= kPhomatMaxImageBytes) {
+        message = "image matrix size is too large.";
+    }
+    if (message == nullptr) return TCL_OK;
+    Tcl_AppendResult(interp, message, nullptr);
+    return TCL_ERROR;
+}
+
+// Reads exactly bytes bytes; a read may return fewer than asked (pipes,
+// signals), so it goes on until the count is complete or the file ends.
+bool ReadWhole(int fd, uint8_t* data, size_t bytes) {
+    size_t done = 0;
+    while (done < bytes) {
+        const ssize_t got = read(fd, data + done, bytes - done);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) return false;
+        done += static_cast<size_t>(got);
+    }
+    return true;
+}
+
+// Fills the source image from the file, or leaves the open/read message.
+int ReadRawFile(Tcl_Interp* interp, const char* file, Image& source) {
+    int fd;
+    do {
+        fd = open(file, O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        Tcl_AppendResult(interp, "couldn't open ", file, ".", nullptr);
+        return TCL_ERROR;
+    }
+    const bool complete = ReadWhole(fd, source.Data(), source.Bytes());
+    close(fd);
+    if (!complete) {
+        Tcl_AppendResult(interp, "couldn't read ", file, ".", nullptr);
+        return TCL_ERROR;
+    }
+    return TCL_OK;
+}
+
+int Raw2Image(Tcl_Interp* interp, int argc, const char* argv[]) {
+    ScopeTrace trace("PhomatRaw2ImageCmd", true);
+    if (argc < 2) {
+        Tcl_AppendResult(interp, "wrong # args: should be \"", argv[0], " photoName ?option value ...?\"",
+                         nullptr);
+        return TCL_ERROR;
+    }
+    const char* photoName = argv[1];
+    Tk_PhotoHandle photo = PhomatFindPhoto(interp, photoName);
+    if (photo == nullptr) return TCL_ERROR;
+    Tk_PhotoImageBlock block;
+    if (PhomatGetPhotoBlock(interp, photo, photoName, block) != TCL_OK) return TCL_ERROR;
+    trace.Debug("Tk_PhotoImageBlock(width %d, height %d, pixelPtr %p, pitch %d, pixelSize %d\n", block.width,
+                block.height, static_cast<void*>(block.pixelPtr), block.pitch, block.pixelSize);
+
+    Raw2ImageOptions options;
+    if (ParseOptions(interp, argc, argv, options) != TCL_OK) return TCL_ERROR;
+    if (CheckOptions(interp, options) != TCL_OK) return TCL_ERROR;
+
+    const auto width = static_cast<uint32_t>(options.width);
+    const auto height = static_cast<uint32_t>(options.height);
+    std::unique_ptr<Image> source = PhomatNewImage(interp, options.format, width, height);
+    if (!source) return TCL_ERROR;
+    if (ReadRawFile(interp, options.file, *source) != TCL_OK) return TCL_ERROR;
+
+    const auto photoWidth = static_cast<uint32_t>(block.width);
+    const auto photoHeight = static_cast<uint32_t>(block.height);
+    std::unique_ptr<Image> destination = PhomatNewImage(interp, kPixelFormatARGB, photoWidth, photoHeight);
+    if (!destination) return TCL_ERROR;
+
+    // The largest scale at which the picture fits the photo both ways.
+    const double sx = static_cast<double>(photoWidth) / static_cast<double>(width);
+    const double sy = static_cast<double>(photoHeight) / static_cast<double>(height);
+    const double scale = sy > sx ? sx : sy;
+
+    auto manipulator = std::make_unique<ImageManipulator>();
+    std::unique_ptr<Affine> affine(manipulator->NewAffine());
+    affine->SetScale(scale);
+    manipulator->SetAffine(affine.release());
+    std::unique_ptr<Lut> lut(manipulator->NewLut(options.format));
+    lut->SetLevel(options.level);
+    lut->SetWidth(options.windowWidth < 1 ? 1 : options.windowWidth);
+    manipulator->SetLut(lut.release());
+    manipulator->SetSource(source.get());
+    manipulator->SetDestination(destination.get());
+    manipulator->Run();
+
+    PhomatImageToPhoto(*destination, block, true);
+    if (PhomatPublishPhoto(interp, photo, photoName, block) != TCL_OK) return TCL_ERROR;
+    trace.Debug("Tk_PhotoImageBlock(width %d, height %d, pixelPtr %p, pitch %d, pixelSize %d, offset %d,%d,%d,%d)\n",
+                block.width, block.height, static_cast<void*>(block.pixelPtr), block.pitch, block.pixelSize,
+                block.offset[0], block.offset[1], block.offset[2], block.offset[3]);
+    return TCL_OK;
+}
+
+}  // namespace
+
+int PhomatRaw2ImageCmd(ClientData, Tcl_Interp* interp, int argc, const char* argv[]) {
+    // Nothing may unwind into Tcl's C frames.
+    try {
+        return Raw2Image(interp, argc, argv);
+    } catch (const std::bad_alloc&) {
+        Tcl_ResetResult(interp);
+        Tcl_AppendResult(interp, "not enough memory for ::phomat::raw2image.", nullptr);
+    } catch (const std::exception& e) {
+        Tcl_ResetResult(interp);
+        Tcl_AppendResult(interp, "::phomat::raw2image failed: ", e.what(), nullptr);
+    } catch (...) {
+        Tcl_ResetResult(interp);
+        Tcl_AppendResult(interp, "::phomat::raw2image failed.", nullptr);
+    }
     return TCL_ERROR;
 }
