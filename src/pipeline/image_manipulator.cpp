@@ -2,6 +2,7 @@
 
 #include "diag/scope_trace.h"
 #include "interpolation/bicubic.h"
+#include "pipeline/specialised_run.h"
 
 ImageManipulator::ImageManipulator()
     : affine_(new Affine()), interpolation_(new InterpolationPoint()), lut_(new Lut()) {}
@@ -45,7 +46,11 @@ void ImageManipulator::SetLut(Lut* lut) {
     if (lut != lut_.get()) lut_.reset(lut);
 }
 
-void ImageManipulator::Run() {
+void ImageManipulator::Run() { Execute(true); }
+
+void ImageManipulator::RunGeneric() { Execute(false); }
+
+void ImageManipulator::Execute(bool allowSpecialised) {
     ScopeTrace trace("ImageManipulator::Run", true);
     if (!affine_) trace.Error("affine is not defined.\n");
     if (!interpolation_) trace.Error("interpolation is not defined.\n");
@@ -59,7 +64,9 @@ void ImageManipulator::Run() {
     interpolation_->SetAccessor(sourceAccessor.get());
     lut_->Load();
     std::unique_ptr<PixelAccessor> destinationAccessor(destination_->NewAccessor());
-    if (destinationAccessor) {
+    if (destinationAccessor &&
+        !(allowSpecialised && RunSpecialised(affine_->Matrix(), *interpolation_, *lut_, *sourceAccessor,
+                                             *destinationAccessor, *destination_))) {
         const uint32_t width = destination_->Width();
         const uint32_t height = destination_->Height();
         for (uint32_t row = 0; row < height; ++row) {

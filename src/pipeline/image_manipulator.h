@@ -37,10 +37,18 @@ public:
     Image* Source() const { return source_; }
     Image* Destination() const { return destination_; }
 
-    // Fills every destination pixel once, row-major from the top-left.
+    // Fills every destination pixel once, row-major from the top-left. The
+    // pixel loop is chosen once per run: a loop compiled for the exact classes
+    // of the source accessor and the interpolation where one exists (same
+    // bytes, see specialised_run.h), the generic per-pixel calls otherwise.
     void Run();
+    // The same run through the generic per-pixel calls only; the reference
+    // that the specialised loops are tested against.
+    void RunGeneric();
 
 private:
+    void Execute(bool allowSpecialised);
+
     std::unique_ptr<Affine> affine_;                // owned
     std::unique_ptr<Interpolation> interpolation_;  // owned
     std::unique_ptr<Lut> lut_;                      // owned

@@ -1,0 +1,258 @@
+#pragma once
+
+// Internal to the pipeline: the per-pixel work of ImageManipulator::Run with
+// every call resolved at compile time, for the fast loops of specialised_run
+// and specialised_run_avx2. Each kernel gives the bytes that the generic path
+// (Interpolation::Get, Lut::Lookup, PixelAccessorARGB::Set) would store, bit
+// for bit: the same IEEE operations in the same order, the same clamps and
+// truncations; the only shortcuts are those that provably change no result.
+
+#include <cstdint>
+#include <algorithm>
+#include <cstring>
+
+#include "image/pixel.h"
+#include "interpolation/interpolation.h"
+#include "lut/lut.h"
+
+static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "destination words are packed little-endian");
+
+// What the loops need of one run, taken from the parts once before the loop.
+struct RunFrame {
+    // Rows 0 and 1 of the destination-to-source matrix.
+    double m00, m01, m02;
+    double m10, m11, m12;
+    const uint8_t* source;   // source buffer, width x height pixels without gaps
+    int64_t sourceWidth;     // at most INT32_MAX
+    int64_t sourceHeight;    // at most INT32_MAX
+    uint8_t* destination;    // ARGB buffer, width x height pixels without gaps
+    uint32_t destinationWidth;
+    uint32_t destinationHeight;
+    const Lut* lut;          // the run's table; read for I16 sources only
+    uint32_t grayWords[256];  // destination word per gray level, for I16 sources
+};
+
+// A destination pixel as it lies in the buffer: bytes A, R, G, B from the
+// lowest address, read and written with one 32-bit access.
+inline uint32_t PackWord(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a | r << 8 | g << 16 | b << 24; }
+inline uint32_t WordChannel(uint32_t word, int byte) { return (word >> (8 * byte)) & 0xFFu; }
+inline void StoreWord(uint8_t* p, uint32_t word) { std::memcpy(p, &word, 4); }
+
+// The word Lut::Lookup gives for an I16 sample: alpha 255 and the palette's
+// colour for the sample's gray level.
+inline uint32_t GrayWordOf(const Lut& lut, int gray) {
+    const uint32_t c = lut.Palette()[gray];
+    return PackWord(255, (c >> 16) & 0xFF, (c >> 8) & 0xFF, c & 0xFF);
+}
+
+// Pixel::ScaledChannel for a finite factor, without branches: the clamp to
+// 0..255 before truncation toward zero. Every weight of the colour kernels
+// is finite: it comes from the fractions of a position inside the source.
+inline unsigned ChannelTimes(unsigned channel, double factor) {
+    const double p = channel * factor;
+    return static_cast<unsigned>(std::min(std::max(p, 0.0), 255.0));
+}
+
+// Sources. Colour ones read as the ARGB word of the pixel that their accessor
+// returns (RGB with alpha 255); their default pixel is the zero word. I16
+// ones read as the sample, -32768 outside.
+struct ArgbSource {
+    static constexpr int kBytes = 4;
+    static constexpr bool kColour = true;
+    static uint32_t Word(const uint8_t* p) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        return w;
+    }
+};
+
+struct RgbSource {
+    static constexpr int kBytes = 3;
+    static constexpr bool kColour = true;
+    static uint32_t Word(const uint8_t* p) { return PackWord(255, p[0], p[1], p[2]); }
+};
+
+struct I16Source {
+    static constexpr int kBytes = 2;
+    static constexpr bool kColour = false;
+    static int16_t Value(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
+};
+
+// True when every (col + i, row + j), i and j from lo to hi, lies inside.
+inline bool SourceContains(const RunFrame& f, int32_t col, int32_t row, int lo, int hi) {
+    return int64_t{col} + lo >= 0 && int64_t{col} + hi < f.sourceWidth && int64_t{row} + lo >= 0 &&
+           int64_t{row} + hi < f.sourceHeight;
+}
+
+template <class S>
+const uint8_t* SourceAt(const RunFrame& f, int32_t col, int32_t row) {
+    return f.source + (int64_t{row} * f.sourceWidth + col) * S::kBytes;
+}
+
+// Point sample: truncation of (x + 0.5), the accessor's default outside.
+template <class S>
+uint32_t PointWord(const RunFrame& f, double x, double y) {
+    const int32_t col = TruncateToIndex(x + 0.5);
+    const int32_t row = TruncateToIndex(y + 0.5);
+    return SourceContains(f, col, row, 0, 0) ? S::Word(SourceAt<S>(f, col, row)) : 0u;
+}
+
+inline int16_t PointValue(const RunFrame& f, double x, double y) {
+    const int32_t col = TruncateToIndex(x + 0.5);
+    const int32_t row = TruncateToIndex(y + 0.5);
+    return SourceContains(f, col, row, 0, 0) ? I16Source::Value(SourceAt<I16Source>(f, col, row)) : int16_t{-32768};
+}
+
+// Bilinear, colour: every term is at least 0, so the saturating sum
+// ((T11 + T01) + T00) + T10 is the plain sum capped at 255; alpha is P11's.
+template <class S>
+uint32_t BilinearWord(const RunFrame& f, double x, double y) {
+    const int32_t x0 = TruncateToIndex(x);
+    const int32_t y0 = TruncateToIndex(y);
+    if (!SourceContains(f, x0, y0, 0, 1)) return PointWord<S>(f, x, y);
+    const uint32_t p00 = S::Word(SourceAt<S>(f, x0, y0));
+    const uint32_t p10 = S::Word(SourceAt<S>(f, x0 + 1, y0));
+    const uint32_t p01 = S::Word(SourceAt<S>(f, x0, y0 + 1));
+    const uint32_t p11 = S::Word(SourceAt<S>(f, x0 + 1, y0 + 1));
+    const double fx = x - x0;
+    const double gx = 1 - fx;
+    const double fy = y - y0;
+    const double gy = 1 - fy;
+    const double w10 = fx * gy;
+    const double w00 = gx * gy;
+    const double w01 = gx * fy;
+    const double w11 = fx * fy;
+    uint32_t channel[4];
+    channel[0] = WordChannel(p11, 0);
+    for (int k = 1; k < 4; ++k) {
+        const unsigned sum = ChannelTimes(WordChannel(p11, k), w11) + ChannelTimes(WordChannel(p01, k), w01) +
+                             ChannelTimes(WordChannel(p00, k), w00) + ChannelTimes(WordChannel(p10, k), w10);
+        channel[k] = sum > 255u ? 255u : sum;
+    }
+    return PackWord(channel[0], channel[1], channel[2], channel[3]);
+}
+
+// Bilinear, I16: terms keep their sign, so the sums saturate in their order.
+inline int16_t BilinearValue(const RunFrame& f, double x, double y) {
+    const int32_t x0 = TruncateToIndex(x);
+    const int32_t y0 = TruncateToIndex(y);
+    if (!SourceContains(f, x0, y0, 0, 1)) return PointValue(f, x, y);
+    const int16_t p00 = I16Source::Value(SourceAt<I16Source>(f, x0, y0));
+    const int16_t p10 = I16Source::Value(SourceAt<I16Source>(f, x0 + 1, y0));
+    const int16_t p01 = I16Source::Value(SourceAt<I16Source>(f, x0, y0 + 1));
+    const int16_t p11 = I16Source::Value(SourceAt<I16Source>(f, x0 + 1, y0 + 1));
+    const double fx = x - x0;
+    const double gx = 1 - fx;
+    const double fy = y - y0;
+    const double gy = 1 - fy;
+    const int16_t t10 = Pixel::ScaledValue(p10, fx * gy);
+    const int16_t t00 = Pixel::ScaledValue(p00, gx * gy);
+    const int16_t t01 = Pixel::ScaledValue(p01, gx * fy);
+    const int16_t t11 = Pixel::ScaledValue(p11, fx * fy);
+    return Pixel::SaturatingSum(Pixel::SaturatingSum(Pixel::SaturatingSum(t11, t01), t00), t10);
+}
+
+// The eight weights of a cubic sample, from its two fractions.
+template <class K>
+void CubicWeights(double fx, double fy, double wx[4], double wy[4]) {
+    const double d[4] = {fx + 1, fx, 1 - fx, (1 - fx) + 1};
+    const double e[4] = {fy + 1, fy, 1 - fy, (1 - fy) + 1};
+    for (int k = 0; k < 4; ++k) {
+        wx[k] = K::Kernel(d[k]);
+        wy[k] = K::Kernel(e[k]);
+    }
+}
+
+// Bicubic, colour, from weights already formed. A scaling by a weight that
+// is not positive gives 0, and so does the whole term; every term is at least
+// 0, so the sixteen saturating accumulations are the plain sum capped at 255.
+// Alpha ends at 255.
+template <class S>
+uint32_t CubicWordWeighted(const RunFrame& f, int32_t x0, int32_t y0, const double wx[4], const double wy[4]) {
+    unsigned sum[4] = {0, 0, 0, 0};
+    for (int j = 0; j < 4; ++j) {
+        if (!(wy[j] > 0)) continue;
+        const uint8_t* p = SourceAt<S>(f, x0 - 1, y0 - 1 + j);
+        for (int i = 0; i < 4; ++i, p += S::kBytes) {
+            if (!(wx[i] > 0)) continue;
+            const uint32_t word = S::Word(p);
+            for (int k = 1; k < 4; ++k) sum[k] += ChannelTimes(ChannelTimes(WordChannel(word, k), wx[i]), wy[j]);
+        }
+    }
+    for (int k = 1; k < 4; ++k) sum[k] = sum[k] > 255u ? 255u : sum[k];
+    return PackWord(255, sum[1], sum[2], sum[3]);
+}
+
+template <class S, class K>
+uint32_t CubicWord(const RunFrame& f, double x, double y) {
+    const int32_t x0 = TruncateToIndex(x);
+    const int32_t y0 = TruncateToIndex(y);
+    if (!SourceContains(f, x0, y0, -1, 2)) return PointWord<S>(f, x, y);
+    double wx[4];
+    double wy[4];
+    CubicWeights<K>(x - x0, y - y0, wx, wy);
+    return CubicWordWeighted<S>(f, x0, y0, wx, wy);
+}
+
+// Bicubic, I16: every term in its order, each accumulation saturating.
+template <class K>
+int16_t CubicValue(const RunFrame& f, double x, double y) {
+    const int32_t x0 = TruncateToIndex(x);
+    const int32_t y0 = TruncateToIndex(y);
+    if (!SourceContains(f, x0, y0, -1, 2)) return PointValue(f, x, y);
+    double wx[4];
+    double wy[4];
+    CubicWeights<K>(x - x0, y - y0, wx, wy);
+    int16_t sum = 0;
+    for (int j = 0; j < 4; ++j) {
+        const uint8_t* p = SourceAt<I16Source>(f, x0 - 1, y0 - 1 + j);
+        for (int i = 0; i < 4; ++i, p += I16Source::kBytes) {
+            const int16_t once = Pixel::ScaledValue(I16Source::Value(p), wx[i]);
+            sum = Pixel::SaturatingSum(sum, Pixel::ScaledValue(once, wy[j]));
+        }
+    }
+    return sum;
+}
+
+// The destination word of a sample position, per source kind and method.
+// Samplers are stateless; the loops call Sample with the mapped position.
+template <class S>
+struct PointSampler {
+    static uint32_t Sample(const RunFrame& f, double x, double y) {
+        if constexpr (S::kColour) {
+            return PointWord<S>(f, x, y);
+        } else {
+            return f.grayWords[f.lut->GrayOf(PointValue(f, x, y))];
+        }
+    }
+};
+
+template <class S>
+struct BilinearSampler {
+    static uint32_t Sample(const RunFrame& f, double x, double y) {
+        if constexpr (S::kColour) {
+            return BilinearWord<S>(f, x, y);
+        } else {
+            return f.grayWords[f.lut->GrayOf(BilinearValue(f, x, y))];
+        }
+    }
+};
+
+template <class S, class K>
+struct CubicSampler {
+    static uint32_t Sample(const RunFrame& f, double x, double y) {
+        if constexpr (S::kColour) {
+            return CubicWord<S, K>(f, x, y);
+        } else {
+            return f.grayWords[f.lut->GrayOf(CubicValue<K>(f, x, y))];
+        }
+    }
+};
+
+// Kinds the loops are specialised for, found once per run.
+enum class SourceKind { kI16, kRgb, kArgb };
+enum class MethodKind { kPoint, kBilinear, kCubicA, kCubicB, kCubicC };
+
+// The vector loops; false when this processor lacks AVX2 (or the build is
+// not for x86-64), in which case nothing was written.
+bool RunAvx2(const RunFrame& frame, SourceKind source, MethodKind method);

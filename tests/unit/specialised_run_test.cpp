@@ -1,0 +1,245 @@
+// The specialised loops of ImageManipulator::Run against the generic
+// per-pixel path: random sources and mappings, identical bytes required.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <memory>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "interpolation/bicubic.h"
+#include "pipeline/image_manipulator.h"
+#include "pipeline/specialised_run.h"
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+struct RunCase {
+    int format;
+    uint32_t sw, sh, dw, dh;
+    int method;
+    double scale, angle, xpan, ypan;
+    bool hmirror, vmirror;
+    bool windowed;  // an I16 table with level and width; the default table otherwise
+    int level, width;
+};
+
+std::string Describe(const RunCase& s) {
+    std::ostringstream out;
+    out << "format " << s.format << " src " << s.sw << "x" << s.sh << " dst " << s.dw << "x" << s.dh << " method "
+        << s.method << " scale " << s.scale << " angle " << s.angle << " pan " << s.xpan << "," << s.ypan
+        << " mirror " << s.hmirror << s.vmirror << " lut " << (s.windowed ? "window " : "default ") << s.level << "/"
+        << s.width;
+    return out.str();
+}
+
+// Random bytes saturate a lot; smooth fields with small noise keep sums in
+// range, so both kinds of arithmetic are exercised.
+void FillSource(Image& image, std::mt19937& rng) {
+    uint8_t* p = image.Data();
+    const bool smooth = rng() % 2 == 0;
+    const uint32_t bpp = Image::BytesPerPixel(image.Format());
+    for (uint32_t r = 0; r < image.Height(); ++r) {
+        for (uint32_t c = 0; c < image.Width(); ++c, p += bpp) {
+            for (uint32_t k = 0; k < bpp; ++k) {
+                p[k] = smooth ? static_cast<uint8_t>((c * 7 + r * 3 + k * 50 + rng() % 9) & 0xFF)
+                              : static_cast<uint8_t>(rng());
+            }
+            if (smooth && image.Format() == kPixelFormatI16) p[1] = static_cast<uint8_t>((c + r) / 3 % 5 - 2);
+        }
+    }
+}
+
+// Each run starts from the same junk, so an unwritten pixel shows.
+void Poison(Image& image) { std::memset(image.Data(), 0xA5, image.Bytes()); }
+
+std::unique_ptr<ImageManipulator> Manipulator(const RunCase& s, Image& source, Image& destination) {
+    auto m = std::make_unique<ImageManipulator>();
+    Affine* affine = m->NewAffine();
+    affine->SetScale(s.scale);
+    affine->SetAngle(s.angle);
+    affine->SetPan(s.xpan, s.ypan);
+    affine->SetMirror(s.hmirror, s.vmirror);
+    m->SetAffine(affine);
+    m->Load(m->NewInterpolation(s.method));
+    if (s.windowed) {
+        Lut* lut = m->NewLut(kPixelFormatI16);
+        lut->SetLevel(s.level);
+        lut->SetWidth(s.width);
+        m->SetLut(lut);
+    }
+    m->SetSource(&source);
+    m->SetDestination(&destination);
+    return m;
+}
+
+// Run's preparation by hand, then the portable specialised loops alone.
+bool RunPortable(ImageManipulator& m) {
+    Image& source = *m.Source();
+    Image& destination = *m.Destination();
+    m.GetAffine()->Load(destination, source);
+    std::unique_ptr<PixelAccessor> sourceAccessor(source.NewAccessor());
+    m.GetInterpolation()->SetAccessor(sourceAccessor.get());
+    m.GetLut()->Load();
+    std::unique_ptr<PixelAccessor> destinationAccessor(destination.NewAccessor());
+    const bool ran = RunSpecialised(m.GetAffine()->Matrix(), *m.GetInterpolation(), *m.GetLut(), *sourceAccessor,
+                                    *destinationAccessor, destination, false);
+    m.GetInterpolation()->SetAccessor(nullptr);
+    return ran;
+}
+
+// Index of the first differing byte, or -1.
+long FirstDifference(const std::vector<uint8_t>& a, const Image& b) {
+    for (size_t i = 0; i < a.size(); ++i)
+        if (a[i] != b.Data()[i]) return static_cast<long>(i);
+    return -1;
+}
+
+void ExpectSameBytes(const RunCase& s, uint32_t seed) {
+    SCOPED_TRACE(Describe(s) + " seed " + std::to_string(seed));
+    std::mt19937 rng(seed);
+    Image source(static_cast<PixelFormat>(s.format), s.sw, s.sh);
+    FillSource(source, rng);
+    Image destination(kPixelFormatARGB, s.dw, s.dh);
+    auto m = Manipulator(s, source, destination);
+
+    Poison(destination);
+    m->RunGeneric();
+    const std::vector<uint8_t> expected(destination.Data(), destination.Data() + destination.Bytes());
+
+    Poison(destination);
+    m->Run();
+    const long best = FirstDifference(expected, destination);
+    EXPECT_EQ(best, -1) << "Run differs at byte " << best << " (pixel " << best / 4 << ")";
+
+    Poison(destination);
+    ASSERT_TRUE(RunPortable(*m)) << "no specialised loop for this combination";
+    const long portable = FirstDifference(expected, destination);
+    EXPECT_EQ(portable, -1) << "portable loop differs at byte " << portable << " (pixel " << portable / 4 << ")";
+}
+
+const int kFormats[] = {kPixelFormatI16, kPixelFormatRGB, kPixelFormatARGB};
+
+// Sizes that leave no full neighbourhood, exactly one, and a few rows of
+// them; the vector loops also take 4 or 8 destination pixels at a time.
+const uint32_t kSizes[] = {1, 2, 3, 4, 5, 6, 7, 9, 13, 17, 32};
+
+TEST(SpecialisedRun, RandomSetupsGiveTheGenericBytes) {
+    std::mt19937 rng(20240601);
+    const double scales[] = {1, 2, 0.5, 1.7, 0.31, -1, -0.37, -2.5, 1e-3, 1e3, 1e6, 1e-300, kNaN, 3.0 / 7};
+    const double angles[] = {0, 30, 90, -90, 180, 45, -13.7, 271.3, 1e-9, 359.999};
+    auto pick = [&](auto& array) { return array[rng() % (sizeof(array) / sizeof(array[0]))]; };
+    for (int n = 0; n < 1500; ++n) {
+        RunCase s{};
+        s.format = pick(kFormats);
+        s.sw = pick(kSizes);
+        s.sh = pick(kSizes);
+        s.dw = rng() % 4 == 0 ? s.sw : pick(kSizes);
+        s.dh = rng() % 4 == 0 ? s.sh : pick(kSizes);
+        s.method = 1 + static_cast<int>(rng() % 5);
+        s.scale = rng() % 3 == 0 ? std::ldexp(double(rng() % 4096) + 1, -static_cast<int>(rng() % 12))
+                                 : pick(scales);
+        s.angle = rng() % 4 == 0 ? double(rng() % 36000) / 100.0 - 180.0 : pick(angles);
+        s.xpan = rng() % 2 ? 0.0 : double(int(rng() % 9) - 4) + (rng() % 3 == 0 ? 0.25 : 0.0);
+        s.ypan = rng() % 2 ? 0.0 : double(int(rng() % 9) - 4) + (rng() % 3 == 0 ? 0.5 : 0.0);
+        s.hmirror = rng() % 4 == 0;
+        s.vmirror = rng() % 4 == 0;
+        s.windowed = s.format == kPixelFormatI16 && rng() % 5 != 0;
+        s.level = int(rng() % 4001) - 2000;
+        s.width = rng() % 8 == 0 ? int(rng() % 3) : 1 + int(rng() % 3000);
+        ExpectSameBytes(s, rng());
+        if (HasFailure()) return;
+    }
+}
+
+// Larger images for the steady state of the loops, every method and format.
+TEST(SpecialisedRun, RotationsOfLargerImagesGiveTheGenericBytes) {
+    const RunCase base{kPixelFormatARGB, 67, 45, 70, 51, 1, 1.3, 30, 0, 0, false, false, false, 0, 0};
+    uint32_t seed = 7;
+    for (int format : kFormats) {
+        for (int method = 1; method <= 5; ++method) {
+            RunCase s = base;
+            s.format = format;
+            s.method = method;
+            s.windowed = format == kPixelFormatI16;
+            s.level = 40;
+            s.width = 400;
+            ExpectSameBytes(s, ++seed);
+            s.scale = 0.8;
+            s.angle = -110;
+            s.xpan = 3;
+            s.hmirror = true;
+            ExpectSameBytes(s, ++seed);
+        }
+    }
+}
+
+// Whole-pixel steps land exactly on pixels and half steps between them: the
+// positions where a truncation, a bounds test or a zero weight decides.
+TEST(SpecialisedRun, ExactAndHalfPixelPositionsGiveTheGenericBytes) {
+    uint32_t seed = 99;
+    for (int format : kFormats) {
+        for (int method = 1; method <= 5; ++method) {
+            for (double scale : {1.0, 2.0, 4.0, 0.5}) {
+                for (uint32_t extra : {0u, 1u, 2u}) {
+                    RunCase s{format, 8, 6, 8 + extra, 6 + extra, method, scale, 0, 0, 0, false, false, false, 0, 0};
+                    s.windowed = format == kPixelFormatI16;
+                    s.level = 100;
+                    s.width = 300;
+                    ExpectSameBytes(s, ++seed);
+                    s.angle = 90;
+                    s.vmirror = true;
+                    ExpectSameBytes(s, ++seed);
+                }
+            }
+        }
+    }
+}
+
+// A kernel of one's own: the specialised loops cannot know its weights.
+class InterpolationBicubicBox final : public InterpolationBicubic {
+public:
+    InterpolationBicubicBox() : InterpolationBicubic(kInterpolationBicubicA) {}
+    double Weight(double t) const override { return t < 0.75 ? 0.5 : 0.0; }
+};
+
+TEST(SpecialisedRun, UnknownClassesKeepTheGenericPath) {
+    std::mt19937 rng(5);
+    Image source(kPixelFormatARGB, 9, 9);
+    FillSource(source, rng);
+    Image destination(kPixelFormatARGB, 9, 9);
+    ImageManipulator m;
+    m.Load(new InterpolationBicubicBox());
+    m.SetSource(&source);
+    m.SetDestination(&destination);
+    EXPECT_FALSE(RunPortable(m));
+
+    Poison(destination);
+    m.Run();
+    // At the integer position (4, 4) only distance 0 has a weight, 0.5: one
+    // term, the pixel itself scaled twice. Kernel A, whose code the box
+    // borrows, would mix in the neighbours.
+    auto acc = std::unique_ptr<PixelAccessor>(source.NewAccessor());
+    const uint8_t* out = destination.Data() + (4 * 9 + 4) * 4;
+    const auto red = static_cast<uint8_t>(static_cast<uint8_t>(acc->Get(4, 4).Red() * 0.5) * 0.5);
+    EXPECT_EQ(out[0], 255);
+    EXPECT_EQ(out[1], red);
+
+    // Destinations other than ARGB are left to the generic loop as well.
+    for (int format : {kPixelFormatRGB, kPixelFormatI16}) {
+        Image other(static_cast<PixelFormat>(format), 9, 9);
+        ImageManipulator n;
+        n.SetSource(&source);
+        n.SetDestination(&other);
+        EXPECT_FALSE(RunPortable(n)) << "destination format " << format;
+    }
+}
+
+}  // namespace
