@@ -210,6 +210,22 @@ TEST(Affine, FiguresOfTheMapping) {
     }
 }
 
+TEST(Affine, TransformAddsTheTranslationLast) {
+    const Affine affine = Loaded({11, 8, 9, 7, 1.3, 30, 0.75, -0.5, false, true});
+    const Matrix3& m = affine.Matrix();
+    int regroupedDiffers = 0;
+    for (double y = 0; y < 8; ++y) {
+        for (double x = 0; x < 11; ++x) {
+            const Point2D out = Map(affine, x, y);
+            EXPECT_EQ(out.X(), (m[0][0] * x + m[0][1] * y) + m[0][2]) << x << "," << y;
+            EXPECT_EQ(out.Y(), (m[1][0] * x + m[1][1] * y) + m[1][2]) << x << "," << y;
+            regroupedDiffers += out.X() != m[0][0] * x + (m[0][1] * y + m[0][2]);
+        }
+    }
+    // The check has teeth: another grouping rounds differently somewhere here.
+    EXPECT_GT(regroupedDiffers, 0);
+}
+
 TEST(Affine, QuarterTurnIsClockwiseWithTheConstantsResidue) {
     const Affine affine = Loaded({4, 4, 4, 4, 1, 90});
     // The pixel right of the centre shows the source pixel above it.
