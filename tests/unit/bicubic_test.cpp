@@ -148,6 +148,18 @@ TEST(InterpolationBicubic, VerticalStep) {
     }
 }
 
+TEST(InterpolationBicubic, ColumnWeightScalesFirst) {
+    // Code 3 on the step at (3.5, 3.25): column weights 1/48, 23/48, 23/48,
+    // 1/48 and row weights near 0.070, 0.612, 0.315, 0.003. Column 3 gives
+    // 200 * 23/48 -> 95, then 95 * 0.070 -> 6, ... for a total of 189; scaled
+    // by the row weight first the truncations fall elsewhere and give 191.
+    auto colour = testimages::GrayArgbImage(8, 8, [](int x, int) { return x < 3 ? 0 : 200; });
+    auto acc = AccessorOf(*colour);
+    InterpolationBicubicA kernel;
+    kernel.SetAccessor(acc.get());
+    EXPECT_EQ(kernel.Get(3.5, 3.25).Red(), 189);
+}
+
 TEST(InterpolationBicubic, SixteenBitSumsSaturateRowByRow) {
     // Column x0 - 1 holds -32768, the rest 32767, sampled at (3.5, 3.5). The
     // rows are summed top to bottom, each left to right; the running total
