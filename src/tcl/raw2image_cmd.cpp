@@ -9,13 +9,12 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <new>
 #include <utility>
 
 #include "diag/scope_trace.h"
 #include "pipeline/image_manipulator.h"
+#include "tcl/guarded_command.h"
 #include "tcl/option_words.h"
 #include "tcl/phomat_commands.h"
 #include "tcl/photo_exchange.h"
@@ -190,18 +189,5 @@ int Raw2Image(Tcl_Interp* interp, int argc, const char* argv[]) {
 }  // namespace
 
 int PhomatRaw2ImageCmd(ClientData, Tcl_Interp* interp, int argc, const char* argv[]) {
-    // Nothing may unwind into Tcl's C frames.
-    try {
-        return Raw2Image(interp, argc, argv);
-    } catch (const std::bad_alloc&) {
-        Tcl_ResetResult(interp);
-        Tcl_AppendResult(interp, "not enough memory for ::phomat::raw2image.", nullptr);
-    } catch (const std::exception& e) {
-        Tcl_ResetResult(interp);
-        Tcl_AppendResult(interp, "::phomat::raw2image failed: ", e.what(), nullptr);
-    } catch (...) {
-        Tcl_ResetResult(interp);
-        Tcl_AppendResult(interp, "::phomat::raw2image failed.", nullptr);
-    }
-    return TCL_ERROR;
+    return PhomatGuardedCommand(interp, "::phomat::raw2image", [&] { return Raw2Image(interp, argc, argv); });
 }

@@ -5,14 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <new>
 #include <utility>
 
 #include "diag/scope_trace.h"
 #include "interpolation/interpolation_method.h"
 #include "pipeline/image_manipulator.h"
+#include "tcl/guarded_command.h"
 #include "tcl/option_words.h"
 #include "tcl/phomat_commands.h"
 #include "tcl/photo_exchange.h"
@@ -182,18 +181,5 @@ int Transform(Tcl_Interp* interp, int argc, const char* argv[]) {
 }  // namespace
 
 int PhomatTransformCmd(ClientData, Tcl_Interp* interp, int argc, const char* argv[]) {
-    // Nothing may unwind into Tcl's C frames.
-    try {
-        return Transform(interp, argc, argv);
-    } catch (const std::bad_alloc&) {
-        Tcl_ResetResult(interp);
-        Tcl_AppendResult(interp, "not enough memory for ::phomat::transform.", nullptr);
-    } catch (const std::exception& e) {
-        Tcl_ResetResult(interp);
-        Tcl_AppendResult(interp, "::phomat::transform failed: ", e.what(), nullptr);
-    } catch (...) {
-        Tcl_ResetResult(interp);
-        Tcl_AppendResult(interp, "::phomat::transform failed.", nullptr);
-    }
-    return TCL_ERROR;
+    return PhomatGuardedCommand(interp, "::phomat::transform", [&] { return Transform(interp, argc, argv); });
 }
