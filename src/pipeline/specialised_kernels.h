@@ -28,9 +28,14 @@ struct RunFrame {
     uint8_t* destination;    // ARGB buffer, width x height pixels without gaps
     uint32_t destinationWidth;
     uint32_t destinationHeight;
-    const Lut* lut;          // the run's table; read for I16 sources only
-    uint32_t grayWords[256];  // destination word per gray level, for I16 sources
+    // I16 sources: the gray level of sample v is grays[v + 32768] (the run's
+    // Lut::GrayOf), its destination word grayWords[gray] (Lut::Lookup).
+    const uint8_t* grays;
+    uint32_t grayWords[256];
 };
+
+// The destination word that Lut::Lookup and the ARGB store give a sample.
+inline uint32_t WordOfValue(const RunFrame& f, int16_t value) { return f.grayWords[f.grays[int32_t{value} + 32768]]; }
 
 // A destination pixel as it lies in the buffer: bytes A, R, G, B from the
 // lowest address, read and written with one 32-bit access.
@@ -222,7 +227,7 @@ struct PointSampler {
         if constexpr (S::kColour) {
             return PointWord<S>(f, x, y);
         } else {
-            return f.grayWords[f.lut->GrayOf(PointValue(f, x, y))];
+            return WordOfValue(f, PointValue(f, x, y));
         }
     }
 };
@@ -233,7 +238,7 @@ struct BilinearSampler {
         if constexpr (S::kColour) {
             return BilinearWord<S>(f, x, y);
         } else {
-            return f.grayWords[f.lut->GrayOf(BilinearValue(f, x, y))];
+            return WordOfValue(f, BilinearValue(f, x, y));
         }
     }
 };
@@ -244,10 +249,31 @@ struct CubicSampler {
         if constexpr (S::kColour) {
             return CubicWord<S, K>(f, x, y);
         } else {
-            return f.grayWords[f.lut->GrayOf(CubicValue<K>(f, x, y))];
+            return WordOfValue(f, CubicValue<K>(f, x, y));
         }
     }
 };
+
+// Visits the destination in tiles of rows segments, Segment::Run(f, row,
+// left, right) filling columns left .. right - 1 of one row. Each pixel's
+// word depends on its position alone and the source is another buffer (the
+// caller makes sure), so the order changes no byte; tiles keep the source
+// pixels of a rotation within the caches and the TLB, which rows of a
+// large image do not.
+template <class Segment>
+void ForEachSegment(const RunFrame& f) {
+    constexpr uint32_t kTileWidth = 128;
+    constexpr uint32_t kTileHeight = 32;
+    const uint32_t width = f.destinationWidth;
+    const uint32_t height = f.destinationHeight;
+    for (uint32_t top = 0; top < height; top += std::min(kTileHeight, height - top)) {
+        const uint32_t bottom = top + std::min(kTileHeight, height - top);
+        for (uint32_t left = 0; left < width; left += std::min(kTileWidth, width - left)) {
+            const uint32_t right = left + std::min(kTileWidth, width - left);
+            for (uint32_t row = top; row < bottom; ++row) Segment::Run(f, row, left, right);
+        }
+    }
+}
 
 // Kinds the loops are specialised for, found once per run.
 enum class SourceKind { kI16, kRgb, kArgb };

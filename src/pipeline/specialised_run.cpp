@@ -3,27 +3,85 @@
 #include <cstdint>
 #include <limits>
 #include <typeinfo>
+#include <vector>
 
 #include "interpolation/bicubic.h"
 #include "pipeline/specialised_kernels.h"
 
 namespace {
 
-// Row-major over the destination, as the generic loop. The mapped position
-// is the same expression, (m00 * col + m01 * row) + m02, with m01 * row
-// formed once per row: the same value, not a reordering.
+// One row segment. The mapped position is the generic loop's expression,
+// (m00 * col + m01 * row) + m02, with m01 * row formed once per segment: the
+// same value, not a reordering.
 template <class Sampler>
-void RunRows(const RunFrame& f) {
-    for (uint32_t row = 0; row < f.destinationHeight; ++row) {
+struct PortableSegment {
+    static void Run(const RunFrame& f, uint32_t row, uint32_t left, uint32_t right) {
         const double r = row;
         const double m01r = f.m01 * r;
         const double m11r = f.m11 * r;
-        uint8_t* out = f.destination + uint64_t{row} * f.destinationWidth * 4;
-        for (uint32_t col = 0; col < f.destinationWidth; ++col, out += 4) {
+        uint8_t* out = f.destination + (uint64_t{row} * f.destinationWidth + left) * 4;
+        for (uint32_t col = left; col < right; ++col, out += 4) {
             const double c = col;
             const double x = (f.m00 * c + m01r) + f.m02;
             const double y = (f.m10 * c + m11r) + f.m12;
             StoreWord(out, Sampler::Sample(f, x, y));
+        }
+    }
+};
+
+template <class Sampler>
+void RunRows(const RunFrame& f) {
+    ForEachSegment<PortableSegment<Sampler>>(f);
+}
+
+// Point sampling when the mapping neither turns nor shears (m01 and m10 are
+// zero, of either sign). Then m01 * row is a zero for every row, and adding
+// a zero changes a sum at most in the sign of a zero result, which the
+// truncation of x + 0.5 cannot see: the source column of a destination column
+// is the same in every row, and the source row the same in every column. So
+// columns are mapped once per run, rows once per row, and a destination row
+// whose source row equals the previous one's is a copy of it.
+template <class S>
+void RunUnturnedPoint(const RunFrame& f) {
+    const uint32_t width = f.destinationWidth;
+    const uint32_t height = f.destinationHeight;
+    std::vector<int32_t> columns(width);  // source column, or -1 outside
+    const double m01r = f.m01 * 0.0;
+    for (uint32_t col = 0; col < width; ++col) {
+        const double c = col;
+        const int32_t source = TruncateToIndex(((f.m00 * c + m01r) + f.m02) + 0.5);
+        columns[col] = source >= 0 && source < f.sourceWidth ? source : -1;
+    }
+    uint32_t outside = 0;  // the word of the accessor's default pixel
+    if constexpr (!S::kColour) outside = WordOfValue(f, int16_t{-32768});
+    const size_t rowBytes = size_t{width} * 4;
+    int32_t previous = 0;
+    const double m10c = f.m10 * 0.0;
+    for (uint32_t row = 0; row < height; ++row) {
+        const double r = row;
+        const int32_t source = TruncateToIndex(((m10c + f.m11 * r) + f.m12) + 0.5);
+        uint8_t* out = f.destination + uint64_t{row} * rowBytes;
+        if (row > 0 && source == previous) {
+            std::memcpy(out, out - rowBytes, rowBytes);
+            continue;
+        }
+        previous = source;
+        if (source < 0 || source >= f.sourceHeight) {
+            for (uint32_t col = 0; col < width; ++col) StoreWord(out + 4 * col, outside);
+            continue;
+        }
+        const uint8_t* in = SourceAt<S>(f, 0, source);
+        for (uint32_t col = 0; col < width; ++col) {
+            const int32_t at = columns[col];
+            uint32_t word = outside;
+            if (at >= 0) {
+                if constexpr (S::kColour) {
+                    word = S::Word(in + int64_t{at} * S::kBytes);
+                } else {
+                    word = WordOfValue(f, I16Source::Value(in + int64_t{at} * 2));
+                }
+            }
+            StoreWord(out + 4 * col, word);
         }
     }
 }
@@ -93,6 +151,9 @@ bool RunSpecialised(const Matrix3& mapping, const Interpolation& interpolation, 
     if (typeid(destinationAccessor) != typeid(PixelAccessorARGB) || destinationAccessor.GetImage() != &destination)
         return false;
     if (!WhollyAddressable(sourceAccessor) || !WhollyAddressable(destinationAccessor)) return false;
+    // Run in place, the generic loop reads pixels it has already written;
+    // the specialised loops visit the pixels in another order.
+    if (sourceAccessor.GetImage() == &destination) return false;
 
     RunFrame frame;
     frame.m00 = mapping[0][0];
@@ -107,11 +168,27 @@ bool RunSpecialised(const Matrix3& mapping, const Interpolation& interpolation, 
     frame.destination = destination.Data();
     frame.destinationWidth = destinationAccessor.Width();
     frame.destinationHeight = destinationAccessor.Height();
-    frame.lut = &lut;
+    // An I16 table covers every sample from base -32768, so its own entries
+    // are GrayOf's; any other table is asked sample by sample.
+    std::vector<uint8_t> grays;
+    frame.grays = lut.Table();
     if (source == SourceKind::kI16) {
+        if (lut.Format() != kPixelFormatI16) {
+            grays.resize(65536);
+            for (int32_t v = -32768; v <= 32767; ++v) grays[v + 32768] = lut.GrayOf(static_cast<int16_t>(v));
+            frame.grays = grays.data();
+        }
         for (int gray = 0; gray < 256; ++gray) frame.grayWords[gray] = GrayWordOf(lut, gray);
     }
 
+    if (method == MethodKind::kPoint && frame.m01 == 0.0 && frame.m10 == 0.0) {
+        switch (source) {
+        case SourceKind::kI16: RunUnturnedPoint<I16Source>(frame); break;
+        case SourceKind::kRgb: RunUnturnedPoint<RgbSource>(frame); break;
+        case SourceKind::kArgb: RunUnturnedPoint<ArgbSource>(frame); break;
+        }
+        return true;
+    }
     if (allowVector && RunAvx2(frame, source, method)) return true;
     switch (source) {
     case SourceKind::kI16: RunPortable<I16Source>(frame, method); break;

@@ -3,6 +3,10 @@
 // order: no fused multiply-add (only "avx2" is enabled, not "fma"), no
 // reassociation. Truncation uses cvttpd2dq, which gives INT32_MIN exactly
 // where TruncateToIndex does (NaN, and values whose truncation leaves int32).
+//
+// Four destination pixels go through the loops at a time, lane k holding
+// pixel k. A group whose pixels do not all have their whole neighbourhood in
+// the source is done pixel by pixel with the portable kernels.
 
 #include "interpolation/bicubic.h"
 #include "pipeline/specialised_kernels.h"
@@ -12,377 +16,440 @@
 #include <immintrin.h>
 
 #define PHOMAT_AVX2 __attribute__((target("avx2")))
+#define PHOMAT_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
 namespace {
 
-// Cubic kernels on four distances at once, each lane the scalar Kernel's
-// expression: the piece chosen by the same comparisons (false for NaN), the
-// division of kernel A applied to the chosen piece, 0 outside both pieces.
-PHOMAT_AVX2 inline __m256d Constant(double v) { return _mm256_set1_pd(v); }
+PHOMAT_AVX2_INLINE __m256d Constant(double v) { return _mm256_set1_pd(v); }
 
-PHOMAT_AVX2 inline __m256d Choose(__m256d t, __m256d inner, __m256d outer, __m256d outerEnd, int outerEndCompare) {
-    const __m256d zero = _mm256_setzero_pd();
-    const __m256d one = Constant(1.0);
-    const __m256d in1 = _mm256_and_pd(_mm256_cmp_pd(t, zero, _CMP_GE_OQ), _mm256_cmp_pd(t, one, _CMP_LT_OQ));
-    __m256d in2 = _mm256_cmp_pd(t, one, _CMP_GE_OQ);
-    if (outerEndCompare == _CMP_LT_OQ) {
-        in2 = _mm256_and_pd(in2, _mm256_cmp_pd(t, outerEnd, _CMP_LT_OQ));
+// Four mapped positions with their integer parts and fractions.
+struct Group {
+    __m256d x, y;    // mapped positions
+    __m128i x0, y0;  // truncations toward zero
+    __m256d fx, fy;  // x - x0, y - y0
+};
+
+PHOMAT_AVX2_INLINE Group MakeGroup(__m256d x, __m256d y) {
+    Group g;
+    g.x = x;
+    g.y = y;
+    g.x0 = _mm256_cvttpd_epi32(x);
+    g.y0 = _mm256_cvttpd_epi32(y);
+    g.fx = _mm256_sub_pd(x, _mm256_cvtepi32_pd(g.x0));
+    g.fy = _mm256_sub_pd(y, _mm256_cvtepi32_pd(g.y0));
+    return g;
+}
+
+// True when lo <= v and v + span < limit in every lane, computed so that no
+// lane can wrap: v > lo - 1 and v < limit - span, limit and span small.
+PHOMAT_AVX2_INLINE __m128i Within(__m128i v, int32_t lo, int64_t limit, int32_t span) {
+    const int64_t high = limit - span;  // first value that is too large
+    if (high <= lo) return _mm_setzero_si128();
+    return _mm_and_si128(_mm_cmpgt_epi32(v, _mm_set1_epi32(lo - 1)),
+                         _mm_cmpgt_epi32(_mm_set1_epi32(static_cast<int32_t>(high)), v));
+}
+
+// Whole neighbourhoods (col + lo .. col + hi, same for rows) in all four lanes.
+PHOMAT_AVX2_INLINE bool AllInside(const RunFrame& f, const Group& g, int32_t lo, int32_t hi) {
+    const __m128i in = _mm_and_si128(Within(g.x0, -lo, f.sourceWidth, hi), Within(g.y0, -lo, f.sourceHeight, hi));
+    return _mm_movemask_epi8(in) == 0xFFFF;
+}
+
+// Lane k of a group by the portable kernel, for groups at the borders.
+template <class Portable>
+PHOMAT_AVX2_INLINE void EachPortable(const RunFrame& f, const Group& g, uint8_t* out) {
+    alignas(32) double xs[4];
+    alignas(32) double ys[4];
+    _mm256_store_pd(xs, g.x);
+    _mm256_store_pd(ys, g.y);
+    for (int k = 0; k < 4; ++k) StoreWord(out + 4 * k, Portable::Sample(f, xs[k], ys[k]));
+}
+
+// Pixel index of (x0 + dx, y0 + dy) in every lane; only for lanes inside.
+PHOMAT_AVX2_INLINE __m128i IndexOf(const RunFrame& f, const Group& g, int32_t dx, int32_t dy) {
+    const __m128i width = _mm_set1_epi32(static_cast<int32_t>(f.sourceWidth));
+    return _mm_add_epi32(_mm_mullo_epi32(_mm_add_epi32(g.y0, _mm_set1_epi32(dy)), width),
+                         _mm_add_epi32(g.x0, _mm_set1_epi32(dx)));
+}
+
+// The four corners of the 2 x 2 neighbourhood at (x0, y0) of each lane, as
+// destination-layout words (alpha in the low byte; RGB alpha 255).
+struct Corners {
+    __m128i p00, p10, p01, p11;
+};
+
+template <class S>
+PHOMAT_AVX2_INLINE Corners LoadCorners(const RunFrame& f, const Group& g) {
+    alignas(16) int32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), IndexOf(f, g, 0, 0));
+    const int64_t stride = f.sourceWidth;
+    Corners c;
+    if constexpr (S::kBytes == 4) {
+        __m128i top[4];
+        __m128i bottom[4];
+        for (int k = 0; k < 4; ++k) {
+            const uint8_t* p = f.source + int64_t{index[k]} * 4;
+            top[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+            bottom[k] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + stride * 4));
+        }
+        // [a0 b0 a1 b1], [a2 b2 a3 b3] -> [a0 a1 a2 a3] and [b0 b1 b2 b3].
+        const __m128 t01 = _mm_castsi128_ps(_mm_unpacklo_epi64(top[0], top[1]));
+        const __m128 t23 = _mm_castsi128_ps(_mm_unpacklo_epi64(top[2], top[3]));
+        const __m128 b01 = _mm_castsi128_ps(_mm_unpacklo_epi64(bottom[0], bottom[1]));
+        const __m128 b23 = _mm_castsi128_ps(_mm_unpacklo_epi64(bottom[2], bottom[3]));
+        c.p00 = _mm_castps_si128(_mm_shuffle_ps(t01, t23, _MM_SHUFFLE(2, 0, 2, 0)));
+        c.p10 = _mm_castps_si128(_mm_shuffle_ps(t01, t23, _MM_SHUFFLE(3, 1, 3, 1)));
+        c.p01 = _mm_castps_si128(_mm_shuffle_ps(b01, b23, _MM_SHUFFLE(2, 0, 2, 0)));
+        c.p11 = _mm_castps_si128(_mm_shuffle_ps(b01, b23, _MM_SHUFFLE(3, 1, 3, 1)));
     } else {
-        in2 = _mm256_and_pd(in2, _mm256_cmp_pd(t, outerEnd, _CMP_LE_OQ));
+        alignas(16) uint32_t w[4][4];
+        for (int k = 0; k < 4; ++k) {
+            const uint8_t* p = f.source + int64_t{index[k]} * S::kBytes;
+            w[0][k] = S::Word(p);
+            w[1][k] = S::Word(p + S::kBytes);
+            w[2][k] = S::Word(p + stride * S::kBytes);
+            w[3][k] = S::Word(p + stride * S::kBytes + S::kBytes);
+        }
+        c.p00 = _mm_load_si128(reinterpret_cast<const __m128i*>(w[0]));
+        c.p10 = _mm_load_si128(reinterpret_cast<const __m128i*>(w[1]));
+        c.p01 = _mm_load_si128(reinterpret_cast<const __m128i*>(w[2]));
+        c.p11 = _mm_load_si128(reinterpret_cast<const __m128i*>(w[3]));
     }
-    return _mm256_or_pd(_mm256_and_pd(in1, inner), _mm256_and_pd(in2, outer));
+    return c;
 }
 
-struct KernelA {
-    // ((3 t^3 - 6 t^2) + 4) / 6 and (((-t^3 + 6 t^2) - 12 t) + 8) / 6.
-    PHOMAT_AVX2 static __m256d Weights(__m256d t) {
-        const __m256d t2 = _mm256_mul_pd(t, t);
-        const __m256d t3 = _mm256_mul_pd(t, t2);
-        const __m256d sixT2 = _mm256_mul_pd(Constant(6), t2);
-        const __m256d inner = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(Constant(3), t3), sixT2), Constant(4));
-        const __m256d negT3 = _mm256_xor_pd(t3, Constant(-0.0));
-        const __m256d outer =
-            _mm256_add_pd(_mm256_sub_pd(_mm256_add_pd(negT3, sixT2), _mm256_mul_pd(Constant(12), t)), Constant(8));
-        const __m256d chosen = Choose(t, inner, outer, Constant(2), _CMP_LT_OQ);
-        // Either piece divided, or 0 / 6 = +0 outside both, as the scalar 0.0.
-        return _mm256_div_pd(chosen, Constant(6));
-    }
-};
+// Byte shuffles that take one channel of four destination-layout words into
+// four int32 lanes.
+PHOMAT_AVX2_INLINE __m128i RedOfWords() { return _mm_setr_epi8(1, -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1); }
+PHOMAT_AVX2_INLINE __m128i GreenOfWords() { return _mm_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1); }
+PHOMAT_AVX2_INLINE __m128i BlueOfWords() { return _mm_setr_epi8(3, -1, -1, -1, 7, -1, -1, -1, 11, -1, -1, -1, 15, -1, -1, -1); }
 
-struct KernelB {
-    // (1.5 t^3 - 2.5 t^2) + 1 and ((-0.5 t^3 + 2.5 t^2) - 4 t) + 2.
-    PHOMAT_AVX2 static __m256d Weights(__m256d t) {
-        const __m256d t2 = _mm256_mul_pd(t, t);
-        const __m256d t3 = _mm256_mul_pd(t, t2);
-        const __m256d t2x25 = _mm256_mul_pd(Constant(2.5), t2);
-        const __m256d inner = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(Constant(1.5), t3), t2x25), Constant(1));
-        const __m256d outer = _mm256_add_pd(
-            _mm256_sub_pd(_mm256_add_pd(_mm256_mul_pd(Constant(-0.5), t3), t2x25), _mm256_mul_pd(Constant(4), t)),
-            Constant(2));
-        return Choose(t, inner, outer, Constant(2), _CMP_LT_OQ);
-    }
-};
-
-struct KernelC {
-    // k = -1: ((k + 2) t^3 - (k + 3) t^2) + 1 and ((k t^3 - 5k t^2) + 8k t) - 4k,
-    // the outer piece up to and including 2.
-    PHOMAT_AVX2 static __m256d Weights(__m256d t) {
-        constexpr double k = -1.0;
-        const __m256d t2 = _mm256_mul_pd(t, t);
-        const __m256d t3 = _mm256_mul_pd(t, t2);
-        const __m256d inner = _mm256_add_pd(
-            _mm256_sub_pd(_mm256_mul_pd(Constant(k + 2), t3), _mm256_mul_pd(Constant(k + 3), t2)), Constant(1));
-        const __m256d outer = _mm256_sub_pd(
-            _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(Constant(k), t3), _mm256_mul_pd(Constant(5 * k), t2)),
-                          _mm256_mul_pd(Constant(8 * k), t)),
-            Constant(4 * k));
-        return Choose(t, inner, outer, Constant(2), _CMP_LE_OQ);
-    }
-};
-
-template <class K>
-struct ScalarKernelOf;
-template <>
-struct ScalarKernelOf<KernelA> {
-    using Type = InterpolationBicubicA;
-};
-template <>
-struct ScalarKernelOf<KernelB> {
-    using Type = InterpolationBicubicB;
-};
-template <>
-struct ScalarKernelOf<KernelC> {
-    using Type = InterpolationBicubicC;
-};
-
-// Distances d(-1) .. d(2) of one fraction, lane 0 first, formed as the
-// portable CubicWeights forms them.
-PHOMAT_AVX2 inline __m256d Distances(double f) {
-    const double g = 1 - f;
-    return _mm256_setr_pd(f + 1, f, g, g + 1);
+PHOMAT_AVX2_INLINE __m256d ChannelOf(__m128i words, __m128i shuffle) {
+    return _mm256_cvtepi32_pd(_mm_shuffle_epi8(words, shuffle));
 }
 
-// Byte shuffles that spread one channel of four pixels into four int32 lanes.
-template <class S>
-struct Channels;
-template <>
-struct Channels<ArgbSource> {
-    PHOMAT_AVX2 static __m128i Red() { return _mm_setr_epi8(1, -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1); }
-    PHOMAT_AVX2 static __m128i Green() { return _mm_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1); }
-    PHOMAT_AVX2 static __m128i Blue() { return _mm_setr_epi8(3, -1, -1, -1, 7, -1, -1, -1, 11, -1, -1, -1, 15, -1, -1, -1); }
-    // Four consecutive pixels of one row.
-    PHOMAT_AVX2 static __m128i Row4(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
-    // Two consecutive pixels each of two rows: p0, p0 + 1, p1, p1 + 1.
-    PHOMAT_AVX2 static __m128i Two2(const uint8_t* p0, const uint8_t* p1) {
-        return _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
-                                  _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)));
-    }
-};
-template <>
-struct Channels<RgbSource> {
-    PHOMAT_AVX2 static __m128i Red() { return _mm_setr_epi8(0, -1, -1, -1, 3, -1, -1, -1, 6, -1, -1, -1, 9, -1, -1, -1); }
-    PHOMAT_AVX2 static __m128i Green() { return _mm_setr_epi8(1, -1, -1, -1, 4, -1, -1, -1, 7, -1, -1, -1, 10, -1, -1, -1); }
-    PHOMAT_AVX2 static __m128i Blue() { return _mm_setr_epi8(2, -1, -1, -1, 5, -1, -1, -1, 8, -1, -1, -1, 11, -1, -1, -1); }
-    // Exactly the twelve bytes: the last pixel of the buffer may be among them.
-    PHOMAT_AVX2 static __m128i Row4(const uint8_t* p) {
-        int32_t tail;
-        std::memcpy(&tail, p + 8, 4);
-        return _mm_insert_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), tail, 2);
-    }
-    PHOMAT_AVX2 static __m128i Two2(const uint8_t* p0, const uint8_t* p1) {
-        uint8_t bytes[16] = {};
-        std::memcpy(bytes, p0, 6);
-        std::memcpy(bytes + 6, p1, 6);
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
-    }
-};
-
-// Sums the four lanes of each channel, caps them at 255 and packs the
-// destination word with alpha 255.
-PHOMAT_AVX2 inline uint32_t PackSums(__m128i r, __m128i g, __m128i b) {
-    const __m128i rg = _mm_hadd_epi32(r, g);
-    const __m128i bb = _mm_hadd_epi32(b, b);
-    __m128i sums = _mm_hadd_epi32(rg, bb);  // r, g, b, b
-    sums = _mm_min_epi32(sums, _mm_set1_epi32(255));
-    const uint32_t red = static_cast<uint32_t>(_mm_extract_epi32(sums, 0));
-    const uint32_t green = static_cast<uint32_t>(_mm_extract_epi32(sums, 1));
-    const uint32_t blue = static_cast<uint32_t>(_mm_extract_epi32(sums, 2));
-    return PackWord(255, red, green, blue);
+// Pixel::ScaledChannel for finite factors: the product clamped to 0..255 and
+// truncated. Without the clamp when every factor is known to lie in 0..1.
+template <bool kClamp>
+PHOMAT_AVX2_INLINE __m128i Scaled(__m256d channel, __m256d factor) {
+    __m256d p = _mm256_mul_pd(channel, factor);
+    if (kClamp) p = _mm256_min_pd(_mm256_max_pd(p, _mm256_setzero_pd()), Constant(255));
+    return _mm256_cvttpd_epi32(p);
 }
 
-// Channel values of four pixels as doubles.
-template <class S>
-PHOMAT_AVX2 inline __m256d ChannelLanes(__m128i pixels, __m128i shuffle) {
-    return _mm256_cvtepi32_pd(_mm_shuffle_epi8(pixels, shuffle));
+// Two scalings by factors in 0..1, the first truncated in the double domain.
+PHOMAT_AVX2_INLINE __m128i ScaledTwice(__m256d channel, __m256d first, __m256d second) {
+    const __m256d once = _mm256_round_pd(_mm256_mul_pd(channel, first), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    return _mm256_cvttpd_epi32(_mm256_mul_pd(once, second));
 }
 
-// One scaling per lane, clamped to 0..255 and truncated (Pixel::ScaledChannel
-// for finite factors).
-PHOMAT_AVX2 inline __m128i ScaleClamp(__m256d channel, __m256d factor) {
-    const __m256d p = _mm256_mul_pd(channel, factor);
-    return _mm256_cvttpd_epi32(_mm256_min_pd(_mm256_max_pd(p, _mm256_setzero_pd()), Constant(255)));
+// Destination words from per-lane channel sums (capped here) and alphas.
+PHOMAT_AVX2_INLINE __m128i PackWords(__m128i alpha, __m128i r, __m128i g, __m128i b) {
+    const __m128i cap = _mm_set1_epi32(255);
+    r = _mm_min_epi32(r, cap);
+    g = _mm_min_epi32(g, cap);
+    b = _mm_min_epi32(b, cap);
+    return _mm_or_si128(_mm_or_si128(alpha, _mm_slli_epi32(r, 8)),
+                        _mm_or_si128(_mm_slli_epi32(g, 16), _mm_slli_epi32(b, 24)));
 }
+
+// True when every lane lies in 0..1 (false for NaN).
+PHOMAT_AVX2_INLINE bool AllUnit(__m256d v) {
+    const __m256d outside = _mm256_or_pd(_mm256_cmp_pd(v, _mm256_setzero_pd(), _CMP_NGE_UQ),
+                                         _mm256_cmp_pd(v, Constant(1.0), _CMP_NLE_UQ));
+    return _mm256_movemask_pd(outside) == 0;
+}
+
+// ---- Point ---------------------------------------------------------------
 
 template <class S>
-PHOMAT_AVX2 uint32_t BilinearWordAvx2(const RunFrame& f, double x, double y) {
-    const int32_t x0 = TruncateToIndex(x);
-    const int32_t y0 = TruncateToIndex(y);
-    if (!SourceContains(f, x0, y0, 0, 1)) return PointWord<S>(f, x, y);
-    const uint8_t* row0 = SourceAt<S>(f, x0, y0);
-    const uint8_t* row1 = SourceAt<S>(f, x0, y0 + 1);
-    const __m128i pixels = Channels<S>::Two2(row0, row1);  // P00, P10, P01, P11
-    const double fx = x - x0;
-    const double gx = 1 - fx;
-    const double fy = y - y0;
-    const double gy = 1 - fy;
-    // gx gy, fx gy, gx fy, fx fy: the same four products as the portable kernel.
-    const __m256d w = _mm256_mul_pd(_mm256_setr_pd(gx, fx, gx, fx), _mm256_setr_pd(gy, gy, fy, fy));
-    const __m128i r = ScaleClamp(ChannelLanes<S>(pixels, Channels<S>::Red()), w);
-    const __m128i g = ScaleClamp(ChannelLanes<S>(pixels, Channels<S>::Green()), w);
-    const __m128i b = ScaleClamp(ChannelLanes<S>(pixels, Channels<S>::Blue()), w);
-    const uint32_t word = PackSums(r, g, b);
-    // Alpha of P11, RGB's being 255.
-    const uint32_t alpha = WordChannel(S::Word(row1 + S::kBytes), 0);
-    return (word & 0xFFFFFF00u) | alpha;
-}
-
-// Colour cubic from weights in 0..1: with no clamp to apply, each scaling is
-// a product and a truncation. Weights below 0 were raised to 0, which leaves
-// every term as it was: 0.
-template <class S>
-PHOMAT_AVX2 uint32_t CubicFromUnitWeights(const RunFrame& f, int32_t x0, int32_t y0, __m256d wx, const double wy[4]) {
-    __m128i r = _mm_setzero_si128();
-    __m128i g = r;
-    __m128i b = r;
-    const uint8_t* p = SourceAt<S>(f, x0 - 1, y0 - 1);
-    const int64_t stride = f.sourceWidth * S::kBytes;
-    for (int j = 0; j < 4; ++j, p += stride) {
-        // A row weight below 1/256 makes every term of the row 0: no scaled
-        // channel reaches 256.
-        if (!(wy[j] >= 1.0 / 256)) continue;
-        const __m256d rowWeight = Constant(wy[j]);
-        const __m128i pixels = Channels<S>::Row4(p);
-        const __m256d rOnce = _mm256_round_pd(
-            _mm256_mul_pd(ChannelLanes<S>(pixels, Channels<S>::Red()), wx), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-        const __m256d gOnce = _mm256_round_pd(
-            _mm256_mul_pd(ChannelLanes<S>(pixels, Channels<S>::Green()), wx), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-        const __m256d bOnce = _mm256_round_pd(
-            _mm256_mul_pd(ChannelLanes<S>(pixels, Channels<S>::Blue()), wx), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-        r = _mm_add_epi32(r, _mm256_cvttpd_epi32(_mm256_mul_pd(rOnce, rowWeight)));
-        g = _mm_add_epi32(g, _mm256_cvttpd_epi32(_mm256_mul_pd(gOnce, rowWeight)));
-        b = _mm_add_epi32(b, _mm256_cvttpd_epi32(_mm256_mul_pd(bOnce, rowWeight)));
-    }
-    return PackSums(r, g, b);
-}
-
-// The inner 2 x 2 terms alone, when the outer columns and rows all weigh
-// less than 1/256 and so contribute 0 (the usual case of kernels B and C).
-template <class S>
-PHOMAT_AVX2 uint32_t CubicInnerFromUnitWeights(const RunFrame& f, int32_t x0, int32_t y0, const double wx[4],
-                                               const double wy[4]) {
-    const __m128i pixels = Channels<S>::Two2(SourceAt<S>(f, x0, y0), SourceAt<S>(f, x0, y0 + 1));
-    const __m256d first = _mm256_setr_pd(wx[1], wx[2], wx[1], wx[2]);
-    const __m256d second = _mm256_setr_pd(wy[1], wy[1], wy[2], wy[2]);
-    const __m256d rOnce = _mm256_round_pd(_mm256_mul_pd(ChannelLanes<S>(pixels, Channels<S>::Red()), first),
-                                          _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    const __m256d gOnce = _mm256_round_pd(_mm256_mul_pd(ChannelLanes<S>(pixels, Channels<S>::Green()), first),
-                                          _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    const __m256d bOnce = _mm256_round_pd(_mm256_mul_pd(ChannelLanes<S>(pixels, Channels<S>::Blue()), first),
-                                          _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-    return PackSums(_mm256_cvttpd_epi32(_mm256_mul_pd(rOnce, second)),
-                    _mm256_cvttpd_epi32(_mm256_mul_pd(gOnce, second)),
-                    _mm256_cvttpd_epi32(_mm256_mul_pd(bOnce, second)));
-}
-
-template <class S, class K>
-PHOMAT_AVX2 uint32_t CubicWordAvx2(const RunFrame& f, double x, double y) {
-    const int32_t x0 = TruncateToIndex(x);
-    const int32_t y0 = TruncateToIndex(y);
-    if (!SourceContains(f, x0, y0, -1, 2)) return PointWord<S>(f, x, y);
-    const __m256d wx = K::Weights(Distances(x - x0));
-    const __m256d wy = K::Weights(Distances(y - y0));
-    alignas(32) double wxs[4];
-    alignas(32) double wys[4];
-    const __m256d one = Constant(1.0);
-    const bool unit = _mm256_movemask_pd(_mm256_or_pd(_mm256_cmp_pd(wx, one, _CMP_NLE_UQ),
-                                                      _mm256_cmp_pd(wy, one, _CMP_NLE_UQ))) == 0;
-    if (!unit) {
-        // Kernels stay within 1; kept exact all the same should one not.
-        _mm256_store_pd(wxs, wx);
-        _mm256_store_pd(wys, wy);
-        return CubicWordWeighted<S>(f, x0, y0, wxs, wys);
-    }
-    const __m256d wxUnit = _mm256_max_pd(wx, _mm256_setzero_pd());
-    const __m256d wyUnit = _mm256_max_pd(wy, _mm256_setzero_pd());
-    _mm256_store_pd(wys, wyUnit);
-    // Outer weights (lanes 0 and 3) below 1/256 on both axes.
-    const __m256d small = _mm256_cmp_pd(wxUnit, Constant(1.0 / 256), _CMP_LT_OQ);
-    const __m256d smallY = _mm256_cmp_pd(wyUnit, Constant(1.0 / 256), _CMP_LT_OQ);
-    if ((_mm256_movemask_pd(small) & 0x9) == 0x9 && (_mm256_movemask_pd(smallY) & 0x9) == 0x9) {
-        _mm256_store_pd(wxs, wxUnit);
-        return CubicInnerFromUnitWeights<S>(f, x0, y0, wxs, wys);
-    }
-    return CubicFromUnitWeights<S>(f, x0, y0, wxUnit, wys);
-}
-
-// Destination words of four mapped positions.
-template <class S>
-struct PointAvx2 {
-    PHOMAT_AVX2 static void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out) {
+struct PointGroup {
+    PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out) {
         const __m256d half = Constant(0.5);
         const __m128i col = _mm256_cvttpd_epi32(_mm256_add_pd(x, half));
         const __m128i row = _mm256_cvttpd_epi32(_mm256_add_pd(y, half));
+        const __m128i inside = _mm_and_si128(Within(col, 0, f.sourceWidth, 0), Within(row, 0, f.sourceHeight, 0));
+        if (_mm_movemask_epi8(inside) == 0) {
+            const uint32_t outside = S::kColour ? 0u : WordOfValue(f, int16_t{-32768});
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_set1_epi32(static_cast<int32_t>(outside)));
+            return;
+        }
+        // Lanes outside read pixel 0, which exists since one lane is inside.
         const __m128i width = _mm_set1_epi32(static_cast<int32_t>(f.sourceWidth));
-        const __m128i height = _mm_set1_epi32(static_cast<int32_t>(f.sourceHeight));
-        const __m128i minusOne = _mm_set1_epi32(-1);
-        const __m128i inside =
-            _mm_and_si128(_mm_and_si128(_mm_cmpgt_epi32(col, minusOne), _mm_cmpgt_epi32(width, col)),
-                          _mm_and_si128(_mm_cmpgt_epi32(row, minusOne), _mm_cmpgt_epi32(height, row)));
-        // Wraps only in lanes that are outside, which are not read.
-        const __m128i index = _mm_add_epi32(_mm_mullo_epi32(row, width), col);
+        const __m128i index = _mm_and_si128(_mm_add_epi32(_mm_mullo_epi32(row, width), col), inside);
+        alignas(16) int32_t at[4];
+        alignas(16) int32_t in[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(at), index);
+        _mm_store_si128(reinterpret_cast<__m128i*>(in), inside);
         if constexpr (S::kBytes == 4) {
-            const __m128i words = _mm_mask_i32gather_epi32(_mm_setzero_si128(), reinterpret_cast<const int*>(f.source),
-                                                           index, inside, 4);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), words);
+            // Four plain loads: faster than a gather on the processors at hand.
+            uint32_t w[4];
+            for (int k = 0; k < 4; ++k) std::memcpy(&w[k], f.source + int64_t{at[k]} * 4, 4);
+            const __m128i words = _mm_setr_epi32(int32_t(w[0]), int32_t(w[1]), int32_t(w[2]), int32_t(w[3]));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(words, inside));
+        } else if constexpr (S::kColour) {
+            for (int k = 0; k < 4; ++k) StoreWord(out + 4 * k, in[k] ? S::Word(f.source + int64_t{at[k]} * S::kBytes) : 0u);
         } else {
-            alignas(16) int32_t indices[4];
-            alignas(16) int32_t in[4];
-            _mm_store_si128(reinterpret_cast<__m128i*>(indices), index);
-            _mm_store_si128(reinterpret_cast<__m128i*>(in), inside);
             for (int k = 0; k < 4; ++k) {
-                uint32_t word;
-                if constexpr (S::kColour) {
-                    word = in[k] ? S::Word(f.source + int64_t{indices[k]} * S::kBytes) : 0u;
-                } else {
-                    const int16_t value =
-                        in[k] ? I16Source::Value(f.source + int64_t{indices[k]} * 2) : int16_t{-32768};
-                    word = f.grayWords[f.lut->GrayOf(value)];
-                }
-                StoreWord(out + 4 * k, word);
+                const int16_t value = in[k] ? I16Source::Value(f.source + int64_t{at[k]} * 2) : int16_t{-32768};
+                StoreWord(out + 4 * k, WordOfValue(f, value));
             }
         }
     }
 };
 
-// Per-pixel kernels behind the same four-at-a-time interface.
-template <class S, class Sampler>
-struct EachAvx2 {
-    PHOMAT_AVX2 static void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out) {
-        alignas(32) double xs[4];
-        alignas(32) double ys[4];
-        _mm256_store_pd(xs, x);
-        _mm256_store_pd(ys, y);
-        for (int k = 0; k < 4; ++k) StoreWord(out + 4 * k, Sampler::One(f, xs[k], ys[k]));
+// ---- Bilinear --------------------------------------------------------------
+
+template <class S>
+struct BilinearGroup {
+    PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out) {
+        const Group g = MakeGroup(x, y);
+        if (!AllInside(f, g, 0, 1)) return EachPortable<BilinearSampler<S>>(f, g, out);
+        const __m256d one = Constant(1.0);
+        const __m256d gx = _mm256_sub_pd(one, g.fx);
+        const __m256d gy = _mm256_sub_pd(one, g.fy);
+        const __m256d w10 = _mm256_mul_pd(g.fx, gy);
+        const __m256d w00 = _mm256_mul_pd(gx, gy);
+        const __m256d w01 = _mm256_mul_pd(gx, g.fy);
+        const __m256d w11 = _mm256_mul_pd(g.fx, g.fy);
+        const Corners c = LoadCorners<S>(f, g);
+        // For x, y >= 0 the fractions and so the weights lie in 0..1 and no
+        // product leaves 0..255; between -1 and 0 a weight is negative or
+        // above 1, and the products are clamped.
+        const bool unit = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_min_pd(g.fx, g.fy), _mm256_setzero_pd(),
+                                                           _CMP_NGE_UQ)) == 0;
+        __m128i sums[3];
+        const __m128i shuffles[3] = {RedOfWords(), GreenOfWords(), BlueOfWords()};
+        for (int k = 0; k < 3; ++k) {
+            const __m256d c00 = ChannelOf(c.p00, shuffles[k]);
+            const __m256d c10 = ChannelOf(c.p10, shuffles[k]);
+            const __m256d c01 = ChannelOf(c.p01, shuffles[k]);
+            const __m256d c11 = ChannelOf(c.p11, shuffles[k]);
+            // Terms are at least 0: their order does not matter to the capped sum.
+            if (unit) {
+                sums[k] = _mm_add_epi32(_mm_add_epi32(Scaled<false>(c11, w11), Scaled<false>(c01, w01)),
+                                        _mm_add_epi32(Scaled<false>(c00, w00), Scaled<false>(c10, w10)));
+            } else {
+                sums[k] = _mm_add_epi32(_mm_add_epi32(Scaled<true>(c11, w11), Scaled<true>(c01, w01)),
+                                        _mm_add_epi32(Scaled<true>(c00, w00), Scaled<true>(c10, w10)));
+            }
+        }
+        // Alpha of P11, unscaled.
+        const __m128i alpha = _mm_and_si128(c.p11, _mm_set1_epi32(0xFF));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), PackWords(alpha, sums[0], sums[1], sums[2]));
     }
 };
 
+// ---- Cubic -------------------------------------------------------------------
+//
+// Inside the whole neighbourhood x0 >= 1, so x >= 1 and fx = x - x0 is exact
+// (Sterbenz) and lies in [0, 1). The distances then lie in fixed pieces of
+// the kernels: d(-1) = fx + 1 in [1, 2) and d(2) = (1 - fx) + 1 in (1, 2]
+// (outer piece), d(0) = fx in [0, 1) and d(1) = 1 - fx in (0, 1] (inner
+// piece). At the two ends that leave a piece, d(1) = 1 and d(2) = 2 (fx = 0),
+// the kernels' two pieces agree exactly (1/6 and 0 for A, 0 and 0 for B
+// and C), so each lane evaluates its piece without comparisons.
+//
+// For B and C the outer piece is -(t - 1)(t - 2)^2 / 2 and -(t - 1)(t - 2)^2,
+// at most 0 on [1, 2]; evaluated in doubles it stays below 1e-13, and a weight
+// below 1/256 turns every scaled channel (at most 255) into 0. So only the
+// inner 2 x 2 terms of B and C can contribute.
+
+// Inner pieces: lane by lane the scalar Kernel's expressions.
+PHOMAT_AVX2_INLINE __m256d InnerA(__m256d t) {
+    const __m256d t2 = _mm256_mul_pd(t, t);
+    const __m256d t3 = _mm256_mul_pd(t, t2);
+    const __m256d n = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(Constant(3), t3), _mm256_mul_pd(Constant(6), t2)),
+                                    Constant(4));
+    return _mm256_div_pd(n, Constant(6));
+}
+PHOMAT_AVX2_INLINE __m256d OuterA(__m256d t) {
+    const __m256d t2 = _mm256_mul_pd(t, t);
+    const __m256d t3 = _mm256_mul_pd(t, t2);
+    const __m256d negT3 = _mm256_xor_pd(t3, Constant(-0.0));
+    const __m256d n = _mm256_add_pd(
+        _mm256_sub_pd(_mm256_add_pd(negT3, _mm256_mul_pd(Constant(6), t2)), _mm256_mul_pd(Constant(12), t)),
+        Constant(8));
+    return _mm256_div_pd(n, Constant(6));
+}
+PHOMAT_AVX2_INLINE __m256d InnerB(__m256d t) {
+    const __m256d t2 = _mm256_mul_pd(t, t);
+    const __m256d t3 = _mm256_mul_pd(t, t2);
+    return _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(Constant(1.5), t3), _mm256_mul_pd(Constant(2.5), t2)),
+                         Constant(1));
+}
+PHOMAT_AVX2_INLINE __m256d InnerC(__m256d t) {
+    constexpr double k = -1.0;
+    const __m256d t2 = _mm256_mul_pd(t, t);
+    const __m256d t3 = _mm256_mul_pd(t, t2);
+    return _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(Constant(k + 2), t3), _mm256_mul_pd(Constant(k + 3), t2)),
+                         Constant(1));
+}
+
+// B and C: the inner 2 x 2 terms; weights wx1 = K(fx), wx2 = K(1 - fx).
+template <class S, class Portable, __m256d (*Inner)(__m256d)>
+struct InnerCubicGroup {
+    PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out) {
+        const Group g = MakeGroup(x, y);
+        if (!AllInside(f, g, -1, 2)) return EachPortable<Portable>(f, g, out);
+        const __m256d one = Constant(1.0);
+        const __m256d wx1 = Inner(g.fx);
+        const __m256d wx2 = Inner(_mm256_sub_pd(one, g.fx));
+        const __m256d wy1 = Inner(g.fy);
+        const __m256d wy2 = Inner(_mm256_sub_pd(one, g.fy));
+        // A negative weight gives a 0 term as a weight of 0 does; above 1 the
+        // products would need their clamp, which the kernels never call for.
+        const __m256d zero = _mm256_setzero_pd();
+        const __m256d ux1 = _mm256_max_pd(wx1, zero);
+        const __m256d ux2 = _mm256_max_pd(wx2, zero);
+        const __m256d uy1 = _mm256_max_pd(wy1, zero);
+        const __m256d uy2 = _mm256_max_pd(wy2, zero);
+        if (!(AllUnit(ux1) && AllUnit(ux2) && AllUnit(uy1) && AllUnit(uy2))) {
+            return EachPortable<Portable>(f, g, out);
+        }
+        const Corners c = LoadCorners<S>(f, g);
+        __m128i sums[3];
+        const __m128i shuffles[3] = {RedOfWords(), GreenOfWords(), BlueOfWords()};
+        for (int k = 0; k < 3; ++k) {
+            sums[k] = _mm_add_epi32(
+                _mm_add_epi32(ScaledTwice(ChannelOf(c.p00, shuffles[k]), ux1, uy1),
+                              ScaledTwice(ChannelOf(c.p10, shuffles[k]), ux2, uy1)),
+                _mm_add_epi32(ScaledTwice(ChannelOf(c.p01, shuffles[k]), ux1, uy2),
+                              ScaledTwice(ChannelOf(c.p11, shuffles[k]), ux2, uy2)));
+        }
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), PackWords(_mm_set1_epi32(255), sums[0], sums[1], sums[2]));
+    }
+};
+
+// Four consecutive source pixels of one row as destination-layout words.
 template <class S>
-struct BilinearOne {
-    PHOMAT_AVX2 static uint32_t One(const RunFrame& f, double x, double y) { return BilinearWordAvx2<S>(f, x, y); }
+PHOMAT_AVX2_INLINE __m128i RowWords(const uint8_t* p) {
+    if constexpr (S::kBytes == 4) {
+        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    } else {
+        return _mm_setr_epi32(int32_t(S::Word(p)), int32_t(S::Word(p + S::kBytes)), int32_t(S::Word(p + 2 * S::kBytes)),
+                              int32_t(S::Word(p + 3 * S::kBytes)));
+    }
+}
+
+// A: all sixteen terms. Weights are formed for the four pixels at once and
+// then taken pixel by pixel: lanes are the four columns of one pixel there.
+template <class S>
+struct CubicAGroup {
+    PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out) {
+        using Portable = CubicSampler<S, InterpolationBicubicA>;
+        const Group g = MakeGroup(x, y);
+        if (!AllInside(f, g, -1, 2)) return EachPortable<Portable>(f, g, out);
+        const __m256d one = Constant(1.0);
+        const __m256d gx = _mm256_sub_pd(one, g.fx);
+        const __m256d gy = _mm256_sub_pd(one, g.fy);
+        // Column weights: wx[i] lane k is the weight of column i of pixel k.
+        const __m256d zero = _mm256_setzero_pd();
+        const __m256d wx[4] = {_mm256_max_pd(OuterA(_mm256_add_pd(g.fx, one)), zero), _mm256_max_pd(InnerA(g.fx), zero),
+                               _mm256_max_pd(InnerA(gx), zero), _mm256_max_pd(OuterA(_mm256_add_pd(gx, one)), zero)};
+        const __m256d wy[4] = {_mm256_max_pd(OuterA(_mm256_add_pd(g.fy, one)), zero), _mm256_max_pd(InnerA(g.fy), zero),
+                               _mm256_max_pd(InnerA(gy), zero), _mm256_max_pd(OuterA(_mm256_add_pd(gy, one)), zero)};
+        for (int i = 0; i < 4; ++i) {
+            if (!(AllUnit(wx[i]) && AllUnit(wy[i]))) return EachPortable<Portable>(f, g, out);
+        }
+        // Transposed: columns[k] holds the four column weights of pixel k.
+        const __m256d lo01 = _mm256_unpacklo_pd(wx[0], wx[1]);  // x0k0 x1k0 x0k2 x1k2
+        const __m256d hi01 = _mm256_unpackhi_pd(wx[0], wx[1]);  // x0k1 x1k1 x0k3 x1k3
+        const __m256d lo23 = _mm256_unpacklo_pd(wx[2], wx[3]);
+        const __m256d hi23 = _mm256_unpackhi_pd(wx[2], wx[3]);
+        const __m256d columns[4] = {_mm256_permute2f128_pd(lo01, lo23, 0x20), _mm256_permute2f128_pd(hi01, hi23, 0x20),
+                                    _mm256_permute2f128_pd(lo01, lo23, 0x31), _mm256_permute2f128_pd(hi01, hi23, 0x31)};
+        alignas(32) double rows[4][4];  // rows[j][k]: weight of row j of pixel k
+        for (int j = 0; j < 4; ++j) _mm256_store_pd(rows[j], wy[j]);
+        alignas(16) int32_t index[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(index), IndexOf(f, g, -1, -1));
+        const int64_t stride = f.sourceWidth * S::kBytes;
+        const __m128i shuffleR = RedOfWords();
+        const __m128i shuffleG = GreenOfWords();
+        const __m128i shuffleB = BlueOfWords();
+        for (int k = 0; k < 4; ++k) {
+            __m128i r = _mm_setzero_si128();
+            __m128i gr = r;
+            __m128i b = r;
+            const uint8_t* p = f.source + int64_t{index[k]} * S::kBytes;
+            for (int j = 0; j < 4; ++j, p += stride) {
+                // A row weight below 1/256 leaves every term of the row 0.
+                if (!(rows[j][k] >= 1.0 / 256)) continue;
+                const __m256d rowWeight = _mm256_broadcast_sd(&rows[j][k]);
+                const __m128i words = RowWords<S>(p);
+                r = _mm_add_epi32(r, ScaledTwice(ChannelOf(words, shuffleR), columns[k], rowWeight));
+                gr = _mm_add_epi32(gr, ScaledTwice(ChannelOf(words, shuffleG), columns[k], rowWeight));
+                b = _mm_add_epi32(b, ScaledTwice(ChannelOf(words, shuffleB), columns[k], rowWeight));
+            }
+            // Horizontal sums: r, g, b, b.
+            const __m128i sums = _mm_hadd_epi32(_mm_hadd_epi32(r, gr), _mm_hadd_epi32(b, b));
+            const __m128i capped = _mm_min_epi32(sums, _mm_set1_epi32(255));
+            StoreWord(out + 4 * k,
+                      PackWord(255, static_cast<uint32_t>(_mm_cvtsi128_si32(capped)),
+                               static_cast<uint32_t>(_mm_extract_epi32(capped, 1)),
+                               static_cast<uint32_t>(_mm_extract_epi32(capped, 2))));
+        }
+    }
 };
 
-template <class S, class K>
-struct CubicOne {
-    PHOMAT_AVX2 static uint32_t One(const RunFrame& f, double x, double y) { return CubicWordAvx2<S, K>(f, x, y); }
-};
+// ---- Loops -------------------------------------------------------------------
 
-// Row-major, four destination pixels at a time; the mapped position of each
-// lane is (m00 * col + m01 * row) + m02 as in the generic loop. The last
-// pixels of a row go through the portable sampler, which gives the same word.
+// One row segment, four destination pixels at a time; the mapped position
+// of each lane is (m00 * col + m01 * row) + m02 as in the generic loop. The
+// last pixels of a segment go through the portable sampler, which gives the
+// same word.
 template <class Vector, class Portable>
-PHOMAT_AVX2 void RunRowsAvx2(const RunFrame& f) {
-    const __m256d m00 = Constant(f.m00);
-    const __m256d m02 = Constant(f.m02);
-    const __m256d m10 = Constant(f.m10);
-    const __m256d m12 = Constant(f.m12);
-    const __m256d four = Constant(4.0);
-    const uint32_t width = f.destinationWidth;
-    for (uint32_t row = 0; row < f.destinationHeight; ++row) {
+struct SegmentAvx2 {
+    PHOMAT_AVX2 static void Run(const RunFrame& f, uint32_t row, uint32_t left, uint32_t right) {
         const double r = row;
         const double m01rScalar = f.m01 * r;
         const double m11rScalar = f.m11 * r;
+        const __m256d m00 = Constant(f.m00);
+        const __m256d m02 = Constant(f.m02);
+        const __m256d m10 = Constant(f.m10);
+        const __m256d m12 = Constant(f.m12);
         const __m256d m01r = Constant(m01rScalar);
         const __m256d m11r = Constant(m11rScalar);
-        uint8_t* out = f.destination + uint64_t{row} * width * 4;
-        __m256d c = _mm256_setr_pd(0, 1, 2, 3);
-        uint32_t col = 0;
-        for (; width - col >= 4; col += 4, out += 16, c = _mm256_add_pd(c, four)) {
+        const __m256d four = Constant(4.0);
+        uint8_t* out = f.destination + (uint64_t{row} * f.destinationWidth + left) * 4;
+        const double first = left;
+        __m256d c = _mm256_setr_pd(first, first + 1, first + 2, first + 3);
+        uint32_t col = left;
+        for (; right - col >= 4; col += 4, out += 16, c = _mm256_add_pd(c, four)) {
             const __m256d x = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m00, c), m01r), m02);
             const __m256d y = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m10, c), m11r), m12);
             Vector::Sample4(f, x, y, out);
         }
-        for (; col < width; ++col, out += 4) {
+        for (; col < right; ++col, out += 4) {
             const double cs = col;
             const double x = (f.m00 * cs + m01rScalar) + f.m02;
             const double y = (f.m10 * cs + m11rScalar) + f.m12;
             StoreWord(out, Portable::Sample(f, x, y));
         }
     }
+};
+
+template <class Vector, class Portable>
+void RunRowsAvx2(const RunFrame& f) {
+    ForEachSegment<SegmentAvx2<Vector, Portable>>(f);
 }
 
 template <class S>
-PHOMAT_AVX2 void RunSourceAvx2(const RunFrame& f, MethodKind method) {
-    if constexpr (S::kColour) {
-        switch (method) {
-        case MethodKind::kPoint: RunRowsAvx2<PointAvx2<S>, PointSampler<S>>(f); break;
-        case MethodKind::kBilinear: RunRowsAvx2<EachAvx2<S, BilinearOne<S>>, BilinearSampler<S>>(f); break;
-        case MethodKind::kCubicA:
-            RunRowsAvx2<EachAvx2<S, CubicOne<S, KernelA>>, CubicSampler<S, InterpolationBicubicA>>(f);
-            break;
-        case MethodKind::kCubicB:
-            RunRowsAvx2<EachAvx2<S, CubicOne<S, KernelB>>, CubicSampler<S, InterpolationBicubicB>>(f);
-            break;
-        case MethodKind::kCubicC:
-            RunRowsAvx2<EachAvx2<S, CubicOne<S, KernelC>>, CubicSampler<S, InterpolationBicubicC>>(f);
-            break;
-        }
-    } else {
-        // 16-bit sums saturate in their order: only the point loop is vectorised.
-        using P = PointSampler<S>;
-        switch (method) {
-        case MethodKind::kPoint: RunRowsAvx2<PointAvx2<S>, P>(f); break;
-        default: break;
-        }
+void RunColourAvx2(const RunFrame& f, MethodKind method) {
+    switch (method) {
+    case MethodKind::kPoint: RunRowsAvx2<PointGroup<S>, PointSampler<S>>(f); break;
+    case MethodKind::kBilinear: RunRowsAvx2<BilinearGroup<S>, BilinearSampler<S>>(f); break;
+    case MethodKind::kCubicA: RunRowsAvx2<CubicAGroup<S>, CubicSampler<S, InterpolationBicubicA>>(f); break;
+    case MethodKind::kCubicB: {
+        using Portable = CubicSampler<S, InterpolationBicubicB>;
+        RunRowsAvx2<InnerCubicGroup<S, Portable, InnerB>, Portable>(f);
+        break;
+    }
+    case MethodKind::kCubicC: {
+        using Portable = CubicSampler<S, InterpolationBicubicC>;
+        RunRowsAvx2<InnerCubicGroup<S, Portable, InnerC>, Portable>(f);
+        break;
+    }
     }
 }
 
@@ -390,11 +457,15 @@ PHOMAT_AVX2 void RunSourceAvx2(const RunFrame& f, MethodKind method) {
 
 bool RunAvx2(const RunFrame& frame, SourceKind source, MethodKind method) {
     if (!__builtin_cpu_supports("avx2")) return false;
-    if (source == SourceKind::kI16 && method != MethodKind::kPoint) return false;
     switch (source) {
-    case SourceKind::kI16: RunSourceAvx2<I16Source>(frame, method); break;
-    case SourceKind::kRgb: RunSourceAvx2<RgbSource>(frame, method); break;
-    case SourceKind::kArgb: RunSourceAvx2<ArgbSource>(frame, method); break;
+    case SourceKind::kI16:
+        // 16-bit sums keep their sign and saturate in their order: only the
+        // point loop has a vector form.
+        if (method != MethodKind::kPoint) return false;
+        RunRowsAvx2<PointGroup<I16Source>, PointSampler<I16Source>>(frame);
+        break;
+    case SourceKind::kRgb: RunColourAvx2<RgbSource>(frame, method); break;
+    case SourceKind::kArgb: RunColourAvx2<ArgbSource>(frame, method); break;
     }
     return true;
 }
