@@ -136,7 +136,7 @@ TEST(SpecialisedRun, RandomSetupsGiveTheGenericBytes) {
     const double scales[] = {1, 2, 0.5, 1.7, 0.31, -1, -0.37, -2.5, 1e-3, 1e3, 1e6, 1e-300, kNaN, 3.0 / 7};
     const double angles[] = {0, 30, 90, -90, 180, 45, -13.7, 271.3, 1e-9, 359.999};
     auto pick = [&](auto& array) { return array[rng() % (sizeof(array) / sizeof(array[0]))]; };
-    for (int n = 0; n < 1500; ++n) {
+    for (int n = 0; n < 3000; ++n) {
         RunCase s{};
         s.format = pick(kFormats);
         s.sw = pick(kSizes);
@@ -199,6 +199,29 @@ TEST(SpecialisedRun, ExactAndHalfPixelPositionsGiveTheGenericBytes) {
                     ExpectSameBytes(s, ++seed);
                 }
             }
+        }
+    }
+}
+
+// One image as source and destination: the generic loop reads pixels it has
+// already written, row-major, and the result depends on that order.
+TEST(SpecialisedRun, InPlaceRunsGiveTheGenericBytes) {
+    std::mt19937 rng(31);
+    Image original(kPixelFormatARGB, 23, 17);
+    FillSource(original, rng);
+    for (int method = 1; method <= 5; ++method) {
+        for (double angle : {0.0, 30.0, 90.0}) {
+            SCOPED_TRACE(::testing::Message() << "method " << method << " angle " << angle);
+            Image image(kPixelFormatARGB, 23, 17);
+            RunCase s{kPixelFormatARGB, 23, 17, 23, 17, method, 1.25, angle, 1, 0, false, false, false, 0, 0};
+            auto m = Manipulator(s, image, image);
+            std::copy(original.Data(), original.Data() + original.Bytes(), image.Data());
+            m->RunGeneric();
+            const std::vector<uint8_t> expected(image.Data(), image.Data() + image.Bytes());
+            std::copy(original.Data(), original.Data() + original.Bytes(), image.Data());
+            m->Run();
+            EXPECT_EQ(FirstDifference(expected, image), -1);
+            EXPECT_FALSE(RunPortable(*m));
         }
     }
 }
