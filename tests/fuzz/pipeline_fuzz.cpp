@@ -1,0 +1,124 @@
+// libFuzzer target over the pipeline below Tcl: any image sizes and formats,
+// any Affine parameters, every method and table, random source bytes. The
+// sanitizers catch out-of-bounds access and undefined behaviour; the target
+// itself checks that Run writes every destination byte, is deterministic,
+// gives the bytes of RunGeneric (the per-pixel reference of its specialised
+// loops) and leaves the source alone.
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "image/image.h"
+#include "image/pixel_accessor.h"
+#include "pipeline/image_manipulator.h"
+#include "pipeline_case.h"
+
+namespace {
+
+[[noreturn]] void Fail(const PipelineCase& c, const char* what, long index) {
+    std::fprintf(stderr,
+                 "pipeline_fuzz: %s (byte %ld)\n"
+                 "  source format %d %ux%u, destination %ux%u, method %d, lut %d level %d width %d\n"
+                 "  scale %.17g angle %.17g pan %.17g %.17g mirror %d%d\n",
+                 what, index, c.sourceFormat, c.sourceWidth, c.sourceHeight, c.destinationWidth,
+                 c.destinationHeight, c.method, static_cast<int>(c.lut), c.level, c.width, c.scale, c.angle,
+                 c.xpan, c.ypan, c.hmirror, c.vmirror);
+    std::abort();
+}
+
+long FirstDifference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    for (std::size_t i = 0; i < a.size() && i < b.size(); ++i)
+        if (a[i] != b[i]) return static_cast<long>(i);
+    return a.size() == b.size() ? -1 : static_cast<long>(std::min(a.size(), b.size()));
+}
+
+Lut* MakeLut(const ImageManipulator& manipulator, const PipelineCase& c) {
+    switch (c.lut) {
+    case LutChoice::kDefault: return nullptr;
+    case LutChoice::kSourceFormat: return manipulator.NewLut(c.sourceFormat);
+    case LutChoice::kI16: return manipulator.NewLut(kPixelFormatI16);
+    case LutChoice::kRGB: return manipulator.NewLut(kPixelFormatRGB);
+    case LutChoice::kARGB: return manipulator.NewLut(kPixelFormatARGB);
+    case LutChoice::kUnknown: return manipulator.NewLut(kPixelFormatNone);
+    }
+    return nullptr;
+}
+
+// Runs the pipeline, through Run or RunGeneric, into a fresh ARGB destination
+// that starts as prefill (one byte per destination byte), and returns the
+// destination's bytes.
+std::vector<uint8_t> RunInto(const PipelineCase& c, Image& source, const std::vector<uint8_t>& prefill,
+                             bool generic) {
+    Image destination(kPixelFormatARGB, c.destinationWidth, c.destinationHeight);
+    if (destination.Bytes() != prefill.size()) Fail(c, "destination byte count", destination.Bytes());
+    std::copy(prefill.begin(), prefill.end(), destination.Data());
+
+    ImageManipulator manipulator;
+    Affine* affine = manipulator.NewAffine();
+    affine->SetScale(c.scale);
+    affine->SetAngle(c.angle);
+    affine->SetPan(c.xpan, c.ypan);
+    affine->SetMirror(c.hmirror, c.vmirror);
+    manipulator.SetAffine(affine);
+    Interpolation* interpolation = manipulator.NewInterpolation(c.method);
+    if (interpolation == nullptr) Fail(c, "no interpolation for a known method", c.method);
+    manipulator.Load(interpolation);
+    if (Lut* lut = MakeLut(manipulator, c)) {
+        lut->SetLevel(c.level);
+        lut->SetWidth(c.width);
+        manipulator.SetLut(lut);
+    }
+    manipulator.SetSource(&source);
+    manipulator.SetDestination(&destination);
+    if (generic) {
+        manipulator.RunGeneric();
+    } else {
+        manipulator.Run();
+    }
+    return std::vector<uint8_t>(destination.Data(), destination.Data() + destination.Bytes());
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    const PipelineCase c = DecodePipelineCase(data, size);
+
+    Image source(static_cast<PixelFormat>(c.sourceFormat), c.sourceWidth, c.sourceHeight);
+    const uint32_t bpp = Image::BytesPerPixel(c.sourceFormat);
+    if (source.Bytes() != c.sourceWidth * c.sourceHeight * bpp) Fail(c, "source byte count", source.Bytes());
+    for (uint32_t i = 0; i < source.Bytes(); ++i)
+        source.Data()[i] = c.pixels.empty() ? 0 : c.pixels[i % c.pixels.size()];
+    const std::vector<uint8_t> sourceBefore(source.Data(), source.Data() + source.Bytes());
+
+    // A byte that a run leaves alone keeps its prefill: two runs from
+    // different prefills tell written from unwritten bytes (and catch
+    // nondeterminism). The generic run starts from the complement of the
+    // first result, so that it too can only match by writing every byte.
+    const std::size_t bytes = std::size_t{c.destinationWidth} * c.destinationHeight * 4;
+    const std::vector<uint8_t> zeros = RunInto(c, source, std::vector<uint8_t>(bytes, 0x00), false);
+    const std::vector<uint8_t> ones = RunInto(c, source, std::vector<uint8_t>(bytes, 0xFF), false);
+    std::vector<uint8_t> complement(zeros);
+    for (uint8_t& b : complement) b = static_cast<uint8_t>(~b);
+    const std::vector<uint8_t> generic = RunInto(c, source, complement, true);
+
+    const std::vector<uint8_t> sourceAfter(source.Data(), source.Data() + source.Bytes());
+    if (const long at = FirstDifference(sourceBefore, sourceAfter); at >= 0) Fail(c, "a run changed the source", at);
+
+    // A source with no accessor gives nothing to sample: a run may then leave
+    // the destination as it was, but never half written.
+    std::unique_ptr<PixelAccessor> accessor(source.NewAccessor());
+    if (!accessor && zeros == std::vector<uint8_t>(bytes, 0x00) && ones == std::vector<uint8_t>(bytes, 0xFF) &&
+        generic == complement) {
+        return 0;
+    }
+    if (const long at = FirstDifference(zeros, ones); at >= 0) {
+        Fail(c, accessor ? "Run left a destination byte unwritten or is not deterministic" : "destination half written",
+             at);
+    }
+    if (const long at = FirstDifference(zeros, generic); at >= 0) Fail(c, "Run and RunGeneric differ", at);
+    return 0;
+}
