@@ -31,7 +31,8 @@ struct RunFrame {
     // I16 sources: the gray level of sample v is grays[v + 32768] (the run's
     // Lut::GrayOf), its destination word grayWords[gray] (Lut::Lookup).
     const uint8_t* grays;
-    uint32_t grayWords[256];
+    const uint32_t* grayWords;
+    bool stream;  // vector loops only: store the destination around the caches
 };
 
 // The destination word that Lut::Lookup and the ARGB store give a sample.

@@ -171,14 +171,17 @@ bool RunSpecialised(const Matrix3& mapping, const Interpolation& interpolation, 
     // An I16 table covers every sample from base -32768, so its own entries
     // are GrayOf's; any other table is asked sample by sample.
     std::vector<uint8_t> grays;
+    uint32_t grayWords[256] = {};
     frame.grays = lut.Table();
+    frame.grayWords = grayWords;
+    frame.stream = false;
     if (source == SourceKind::kI16) {
         if (lut.Format() != kPixelFormatI16) {
             grays.resize(65536);
             for (int32_t v = -32768; v <= 32767; ++v) grays[v + 32768] = lut.GrayOf(static_cast<int16_t>(v));
             frame.grays = grays.data();
         }
-        for (int gray = 0; gray < 256; ++gray) frame.grayWords[gray] = GrayWordOf(lut, gray);
+        for (int gray = 0; gray < 256; ++gray) grayWords[gray] = GrayWordOf(lut, gray);
     }
 
     if (method == MethodKind::kPoint && frame.m01 == 0.0 && frame.m10 == 0.0) {

@@ -20,6 +20,10 @@
 
 namespace {
 
+// Destinations from this size on are written around the caches (8 MiB: the
+// last-level cache of one core complex on the machines at hand).
+constexpr uint64_t kStreamBytes = uint64_t{8} << 20;
+
 PHOMAT_AVX2_INLINE __m256d Constant(double v) { return _mm256_set1_pd(v); }
 
 // Four mapped positions with their integer parts and fractions.
@@ -57,7 +61,7 @@ PHOMAT_AVX2_INLINE bool AllInside(const RunFrame& f, const Group& g, int32_t lo,
 
 // Lane k of a group by the portable kernel, for groups at the borders.
 template <class Portable>
-PHOMAT_AVX2_INLINE void EachPortable(const RunFrame& f, const Group& g, uint8_t* out) {
+PHOMAT_AVX2_INLINE void EachPortable(RunFrame f, const Group& g, uint8_t* out) {
     alignas(32) double xs[4];
     alignas(32) double ys[4];
     _mm256_store_pd(xs, g.x);
@@ -160,6 +164,17 @@ PHOMAT_AVX2_INLINE bool AllUnit(__m256d v) {
     return _mm256_movemask_pd(outside) == 0;
 }
 
+// Four destination words. Past the size of the caches a written pixel is
+// not read again before it leaves them, so the stores bypass the caches
+// (and the reads for ownership they would cost) where the address allows.
+PHOMAT_AVX2_INLINE void StoreGroup(const RunFrame& f, uint8_t* out, __m128i words) {
+    if (f.stream && (reinterpret_cast<uintptr_t>(out) & 15) == 0) {
+        _mm_stream_si128(reinterpret_cast<__m128i*>(out), words);
+    } else {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), words);
+    }
+}
+
 // ---- Point ---------------------------------------------------------------
 
 template <class S>
@@ -171,7 +186,7 @@ struct PointGroup {
         const __m128i inside = _mm_and_si128(Within(col, 0, f.sourceWidth, 0), Within(row, 0, f.sourceHeight, 0));
         if (_mm_movemask_epi8(inside) == 0) {
             const uint32_t outside = S::kColour ? 0u : WordOfValue(f, int16_t{-32768});
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_set1_epi32(static_cast<int32_t>(outside)));
+            StoreGroup(f, out, _mm_set1_epi32(static_cast<int32_t>(outside)));
             return;
         }
         // Lanes outside read pixel 0, which exists since one lane is inside.
@@ -186,7 +201,7 @@ struct PointGroup {
             uint32_t w[4];
             for (int k = 0; k < 4; ++k) std::memcpy(&w[k], f.source + int64_t{at[k]} * 4, 4);
             const __m128i words = _mm_setr_epi32(int32_t(w[0]), int32_t(w[1]), int32_t(w[2]), int32_t(w[3]));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_and_si128(words, inside));
+            StoreGroup(f, out, _mm_and_si128(words, inside));
         } else if constexpr (S::kColour) {
             for (int k = 0; k < 4; ++k) StoreWord(out + 4 * k, in[k] ? S::Word(f.source + int64_t{at[k]} * S::kBytes) : 0u);
         } else {
@@ -236,7 +251,7 @@ struct BilinearGroup {
         }
         // Alpha of P11, unscaled.
         const __m128i alpha = _mm_and_si128(c.p11, _mm_set1_epi32(0xFF));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), PackWords(alpha, sums[0], sums[1], sums[2]));
+        StoreGroup(f, out, PackWords(alpha, sums[0], sums[1], sums[2]));
     }
 };
 
@@ -317,7 +332,7 @@ struct InnerCubicGroup {
                 _mm_add_epi32(ScaledTwice(ChannelOf(c.p01, shuffles[k]), ux1, uy2),
                               ScaledTwice(ChannelOf(c.p11, shuffles[k]), ux2, uy2)));
         }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), PackWords(_mm_set1_epi32(255), sums[0], sums[1], sums[2]));
+        StoreGroup(f, out, PackWords(_mm_set1_epi32(255), sums[0], sums[1], sums[2]));
     }
 };
 
@@ -400,7 +415,11 @@ struct CubicAGroup {
 // same word.
 template <class Vector, class Portable>
 struct SegmentAvx2 {
-    PHOMAT_AVX2 static void Run(const RunFrame& f, uint32_t row, uint32_t left, uint32_t right) {
+    PHOMAT_AVX2 static void Run(const RunFrame& frame, uint32_t row, uint32_t left, uint32_t right) {
+        // A copy whose address stays here: the stores into the destination
+        // (bytes, which may alias anything) then cannot force the fields to
+        // be read again for every group.
+        const RunFrame f = frame;
         const double r = row;
         const double m01rScalar = f.m01 * r;
         const double m11rScalar = f.m11 * r;
@@ -424,7 +443,7 @@ struct SegmentAvx2 {
             const double cs = col;
             const double x = (f.m00 * cs + m01rScalar) + f.m02;
             const double y = (f.m10 * cs + m11rScalar) + f.m12;
-            StoreWord(out, Portable::Sample(f, x, y));
+            StoreWord(out, Portable::Sample(frame, x, y));
         }
     }
 };
@@ -455,8 +474,10 @@ void RunColourAvx2(const RunFrame& f, MethodKind method) {
 
 }  // namespace
 
-bool RunAvx2(const RunFrame& frame, SourceKind source, MethodKind method) {
+bool RunAvx2(const RunFrame& input, SourceKind source, MethodKind method) {
     if (!__builtin_cpu_supports("avx2")) return false;
+    RunFrame frame = input;
+    frame.stream = uint64_t{frame.destinationWidth} * frame.destinationHeight * 4 >= kStreamBytes;
     switch (source) {
     case SourceKind::kI16:
         // 16-bit sums keep their sign and saturate in their order: only the
@@ -467,6 +488,8 @@ bool RunAvx2(const RunFrame& frame, SourceKind source, MethodKind method) {
     case SourceKind::kRgb: RunColourAvx2<RgbSource>(frame, method); break;
     case SourceKind::kArgb: RunColourAvx2<ArgbSource>(frame, method); break;
     }
+    // Streaming stores are weakly ordered: drain them before anyone reads.
+    _mm_sfence();
     return true;
 }
 

@@ -181,6 +181,14 @@ TEST(SpecialisedRun, RotationsOfLargerImagesGiveTheGenericBytes) {
     }
 }
 
+// A destination beyond the caches, which the vector loops write around them.
+TEST(SpecialisedRun, LargeDestinationsGiveTheGenericBytes) {
+    for (int method : {1, 2}) {
+        const RunCase s{kPixelFormatARGB, 300, 200, 1500, 1401, method, 4.9, 30, 0, 0, false, true, false, 0, 0};
+        ExpectSameBytes(s, 77u + method);
+    }
+}
+
 // Whole-pixel steps land exactly on pixels and half steps between them: the
 // positions where a truncation, a bounds test or a zero weight decides.
 TEST(SpecialisedRun, ExactAndHalfPixelPositionsGiveTheGenericBytes) {
