@@ -27,6 +27,9 @@ case "$purpose" in
 test)
     want libgtest-dev have_file /usr/include/gtest/gtest.h
     want libbenchmark-dev have_file /usr/include/benchmark/benchmark.h
+    # The fuzz stage: clang and its libFuzzer and sanitizer runtimes.
+    want clang have_cmd clang++
+    want libclang-rt-14-dev have_deb libclang-rt-14-dev
     ;;
 esac
 
