@@ -14,15 +14,18 @@ failed=0
 skipped=0
 failures=()
 
-# stage NAME COMMAND...: runs one stage and counts its outcome.
+# stage NAME COMMAND...: runs one stage, counts its outcome and says how long
+# it took.
 stage() {
-    local name=$1
+    local name=$1 start=$SECONDS
     shift
     if "$@"; then
         passed=$((passed + 1))
+        echo "== $name: passed in $((SECONDS - start)) s"
     else
         failed=$((failed + 1))
         failures+=("$name")
+        echo "== $name: FAILED after $((SECONDS - start)) s"
     fi
 }
 
