@@ -7,8 +7,8 @@
 // for bit: the same IEEE operations in the same order, the same clamps and
 // truncations; the only shortcuts are those that provably change no result.
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "image/pixel.h"
