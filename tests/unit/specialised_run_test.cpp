@@ -133,7 +133,11 @@ const uint32_t kSizes[] = {1, 2, 3, 4, 5, 6, 7, 9, 13, 17, 32};
 
 TEST(SpecialisedRun, RandomSetupsGiveTheGenericBytes) {
     std::mt19937 rng(20240601);
-    const double scales[] = {1, 2, 0.5, 1.7, 0.31, -1, -0.37, -2.5, 1e-3, 1e3, 1e6, 1e-300, kNaN, 3.0 / 7};
+    // 16 / 2^31 and its neighbours put positions around the limits of a
+    // signed 32-bit index, where truncation gives INT32_MIN.
+    const double scales[] = {1,    2,    0.5,  1.7, 0.31, -1,     -0.37,   -2.5,
+                             1e-3, 1e3,  1e6,  kNaN, 1e-300, 3.0 / 7, 16 / 2147483648.0,
+                             16 / 2147483000.0, -16 / 2147484000.0};
     const double angles[] = {0, 30, 90, -90, 180, 45, -13.7, 271.3, 1e-9, 359.999};
     auto pick = [&](auto& array) { return array[rng() % (sizeof(array) / sizeof(array[0]))]; };
     for (int n = 0; n < 3000; ++n) {
