@@ -11,8 +11,11 @@
 // PixelAccessorARGB, any of the five interpolation classes (not a subclass of
 // InterpolationBicubic of one's own), destination accessor PixelAccessorARGB,
 // any Lut. It writes the same bytes as the generic loop, with the per-pixel
-// calls resolved at compile time. It returns false, having written nothing,
-// for every other combination, and for images whose byte count wrapped.
+// calls resolved at compile time, visiting the destination in tiles (each
+// byte depends on its position alone). It returns false, having written
+// nothing, for every other combination, for a run in place (source and
+// destination one image, where the generic order is part of the result) and
+// for images whose byte count wrapped.
 //
 // The parts must be loaded as Run loads them: the mapping composed, the
 // interpolation given sourceAccessor, the table loaded. allowVector = false
