@@ -1,5 +1,6 @@
 #include "tcl/photo_exchange.h"
 
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -45,10 +46,28 @@ std::unique_ptr<Image> PhomatNewImage(Tcl_Interp* interp, PixelFormat format, ui
     }
 }
 
+// Tk keeps R, G, B, A in address order and the working image A, R, G, B: on
+// a little-endian machine each pixel is one 32-bit word rotated by a byte,
+// which the compiler turns into vector shuffles.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kWordCopies = true;
+#else
+constexpr bool kWordCopies = false;
+#endif
+
 void PhomatPhotoToImage(const Tk_PhotoImageBlock& block, Image& image) {
-    const unsigned char* storage = block.pixelPtr;
-    uint8_t* data = image.Data();
+    const unsigned char* __restrict storage = block.pixelPtr;
+    uint8_t* __restrict data = image.Data();
     const uint32_t bytes = image.Bytes();
+    if (kWordCopies) {
+        for (size_t i = 0, end = bytes & ~3u; i < end; i += 4) {
+            uint32_t rgba;
+            std::memcpy(&rgba, storage + i, 4);
+            const uint32_t argb = rgba << 8 | rgba >> 24;
+            std::memcpy(data + i, &argb, 4);
+        }
+        return;
+    }
     for (uint32_t i = 0; i < bytes; i += 4) {
         data[i] = storage[i + 3];
         data[i + 1] = storage[i];
@@ -58,9 +77,19 @@ void PhomatPhotoToImage(const Tk_PhotoImageBlock& block, Image& image) {
 }
 
 void PhomatImageToPhoto(const Image& image, Tk_PhotoImageBlock& block, bool opaque) {
-    unsigned char* storage = block.pixelPtr;
-    const uint8_t* data = image.Data();
+    unsigned char* __restrict storage = block.pixelPtr;
+    const uint8_t* __restrict data = image.Data();
     const uint32_t bytes = image.Bytes();
+    if (kWordCopies) {
+        const uint32_t alpha = opaque ? 0xFF000000u : 0u;
+        for (size_t i = 0, end = bytes & ~3u; i < end; i += 4) {
+            uint32_t argb;
+            std::memcpy(&argb, data + i, 4);
+            const uint32_t rgba = (argb >> 8 | argb << 24) | alpha;
+            std::memcpy(storage + i, &rgba, 4);
+        }
+        return;
+    }
     for (uint32_t i = 0; i < bytes; i += 4) {
         storage[i] = data[i + 1];
         storage[i + 1] = data[i + 2];
