@@ -1,7 +1,39 @@
 #include "image/image.h"
 
+#include <cstdlib>
+#include <new>
+
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "diag/scope_trace.h"
 #include "image/pixel_accessor.h"
+
+namespace {
+
+// A large buffer is aligned to 2 MiB and offered to the kernel for huge
+// pages: a fresh 16 MiB buffer would otherwise take 4096 page faults on its
+// first pass, a sizeable part of a whole command call.
+uint8_t* AllocateBuffer(uint32_t bytes) {
+    constexpr size_t kHugePage = size_t{2} << 20;
+    void* data = nullptr;
+    if (bytes >= kHugePage) {
+        const size_t size = (size_t{bytes} + kHugePage - 1) / kHugePage * kHugePage;
+        data = std::aligned_alloc(kHugePage, size);
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+        if (data != nullptr) madvise(data, size, MADV_HUGEPAGE);
+#endif
+    } else {
+        data = std::malloc(bytes > 0 ? bytes : 1);
+    }
+    if (data == nullptr) throw std::bad_alloc();
+    return static_cast<uint8_t*>(data);
+}
+
+}  // namespace
+
+void Image::FreeBuffer::operator()(uint8_t* data) const { std::free(data); }
 
 uint32_t Image::BytesPerPixel(int format) {
     switch (format) {
@@ -21,7 +53,7 @@ Image::Image(PixelFormat format, uint32_t width, uint32_t height) : format_(form
     width_ = width;
     height_ = height;
     // Every user fills the whole buffer before reading it, so it is not cleared.
-    data_.reset(new uint8_t[bytes_]);
+    data_.reset(AllocateBuffer(bytes_));
 }
 
 PixelAccessor* Image::NewAccessor() {

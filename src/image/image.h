@@ -36,6 +36,9 @@ private:
     int format_;                     // PixelFormat code given at construction
     uint32_t width_ = 0;             // pixels per row
     uint32_t height_ = 0;            // rows
-    std::unique_ptr<uint8_t[]> data_;  // the pixel buffer; contents unset until written
+    struct FreeBuffer {
+        void operator()(uint8_t* data) const;
+    };
+    std::unique_ptr<uint8_t[], FreeBuffer> data_;  // the pixel buffer; contents unset until written
     uint32_t bytes_ = 0;             // size of data_ in bytes
 };
