@@ -30,6 +30,8 @@ test)
     # The fuzz stage: clang and its libFuzzer and sanitizer runtimes.
     want clang have_cmd clang++
     want libclang-rt-14-dev have_deb libclang-rt-14-dev
+    # The tkinter client test; without it that test reports itself skipped.
+    want python3-tk /usr/bin/python3 -c 'import tkinter'
     ;;
 esac
 

@@ -31,7 +31,8 @@ stage() {
 
 release() {
     echo "== configure and build (build/)"
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release &&
+    # The demo may have configured build/ without the tests; turn them on.
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPHOMAT_TESTS=ON -DPHOMAT_BENCH=ON &&
         cmake --build build -j "$jobs" &&
         echo "== run the tests" &&
         ctest --test-dir build --output-on-failure -j "$jobs"
