@@ -179,6 +179,11 @@ int Raw2Image(Tcl_Interp* interp, int argc, const char* argv[]) {
     manipulator->Run();
 
     PhomatImageToPhoto(*destination, block, true);
+    // The working images are done with: freed before the put, their memory
+    // serves the copy Tk makes of the block instead of fresh pages.
+    manipulator.reset();
+    destination.reset();
+    source.reset();
     if (PhomatPublishPhoto(interp, photo, photoName, block) != TCL_OK) return TCL_ERROR;
     trace.Debug("Tk_PhotoImageBlock(width %d, height %d, pixelPtr %p, pitch %d, pixelSize %d, offset %d,%d,%d,%d)\n",
                 block.width, block.height, static_cast<void*>(block.pixelPtr), block.pitch, block.pixelSize,

@@ -175,6 +175,11 @@ int Transform(Tcl_Interp* interp, int argc, const char* argv[]) {
     manipulator->Run();
 
     PhomatImageToPhoto(*destination, destinationBlock, false);
+    // The working images are done with: freed before the put, their memory
+    // serves the copy Tk makes of the block instead of fresh pages.
+    manipulator.reset();
+    destination.reset();
+    source.reset();
     return PhomatPublishPhoto(interp, destinationPhoto, destinationName, destinationBlock);
 }
 
