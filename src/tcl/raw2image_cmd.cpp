@@ -5,7 +5,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -48,17 +47,16 @@ constexpr std::array<std::pair<const char*, Raw2ImageOption>, 6> kRaw2ImageOptio
 int ParseOptions(Tcl_Interp* interp, int argc, const char* argv[], Raw2ImageOptions& options) {
     for (int i = 2; i < argc; ++i) {
         const char* word = argv[i];
-        const auto found = std::find_if(kRaw2ImageOptions.begin(), kRaw2ImageOptions.end(),
-                                        [word](const auto& entry) { return std::strcmp(word, entry.first) == 0; });
-        if (found == kRaw2ImageOptions.end()) continue;  // no option name: skipped by itself
+        const Raw2ImageOption* option = PhomatLookupWord(kRaw2ImageOptions, word);
+        if (option == nullptr) continue;  // no option name: skipped by itself
         // A trailing -file takes Tcl's null after the last word, which counts
         // as no file; any other option needs a value word.
-        if (i + 1 >= argc && found->second != Raw2ImageOption::kFile) {
+        if (i + 1 >= argc && *option != Raw2ImageOption::kFile) {
             Tcl_AppendResult(interp, "value for \"", word, "\" missing", nullptr);
             return TCL_ERROR;
         }
         const char* value = argv[++i];
-        switch (found->second) {
+        switch (*option) {
         case Raw2ImageOption::kFile: options.file = value; break;
         case Raw2ImageOption::kWidth: options.width = PhomatWordToInt(value); break;
         case Raw2ImageOption::kHeight: options.height = PhomatWordToInt(value); break;

@@ -55,15 +55,14 @@ constexpr std::array<std::pair<const char*, Mirror>, 4> kMirrorWords{{
 int ParseOptions(Tcl_Interp* interp, int argc, const char* argv[], TransformOptions& options) {
     for (int i = 3; i < argc; ++i) {
         const char* word = argv[i];
-        const auto found = std::find_if(kTransformOptions.begin(), kTransformOptions.end(),
-                                        [word](const auto& entry) { return std::strcmp(word, entry.first) == 0; });
-        if (found == kTransformOptions.end()) continue;  // no option name: skipped by itself
+        const TransformOption* option = PhomatLookupWord(kTransformOptions, word);
+        if (option == nullptr) continue;  // no option name: skipped by itself
         if (i + 1 >= argc) {
             Tcl_AppendResult(interp, "value for \"", word, "\" missing", nullptr);
             return TCL_ERROR;
         }
         const char* value = argv[++i];
-        switch (found->second) {
+        switch (*option) {
         case TransformOption::kScale:
             if (std::strcmp(value, "fit") == 0) {
                 options.fit = true;
@@ -85,9 +84,8 @@ int ParseOptions(Tcl_Interp* interp, int argc, const char* argv[], TransformOpti
         case TransformOption::kXPan: options.xpan = PhomatWordToInt(value); break;
         case TransformOption::kYPan: options.ypan = PhomatWordToInt(value); break;
         case TransformOption::kMirror: {
-            const auto mirror = std::find_if(kMirrorWords.begin(), kMirrorWords.end(),
-                                             [value](const auto& entry) { return std::strcmp(value, entry.first) == 0; });
-            if (mirror != kMirrorWords.end()) options.mirror = mirror->second;  // other words are ignored
+            const Mirror* mirror = PhomatLookupWord(kMirrorWords, value);
+            if (mirror != nullptr) options.mirror = *mirror;  // other words are ignored
             break;
         }
         }
