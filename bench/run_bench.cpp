@@ -49,6 +49,21 @@ void ReportPerPixel(benchmark::State& state, const Image& destination) {
         benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
+// Times Run (or the generic per-pixel path) of a configured manipulator.
+template <bool kGeneric>
+void TimeRuns(benchmark::State& state, ImageManipulator& manipulator, Image& destination) {
+    for (auto _ : state) {
+        if (kGeneric) {
+            manipulator.RunGeneric();
+        } else {
+            manipulator.Run();
+        }
+        benchmark::DoNotOptimize(destination.Data());
+        benchmark::ClobberMemory();
+    }
+    ReportPerPixel(state, destination);
+}
+
 template <bool kGeneric>
 void BM_Rotate2048(benchmark::State& state) {
     const int method = static_cast<int>(state.range(0));
@@ -62,17 +77,8 @@ void BM_Rotate2048(benchmark::State& state) {
     manipulator.Load(manipulator.NewInterpolation(method));
     manipulator.SetSource(&source);
     manipulator.SetDestination(&destination);
-    for (auto _ : state) {
-        if (kGeneric) {
-            manipulator.RunGeneric();
-        } else {
-            manipulator.Run();
-        }
-        benchmark::DoNotOptimize(destination.Data());
-        benchmark::ClobberMemory();
-    }
     state.SetLabel(kInterpolationNames[method - 1].name);
-    ReportPerPixel(state, destination);
+    TimeRuns<kGeneric>(state, manipulator, destination);
 }
 
 template <bool kGeneric>
@@ -91,16 +97,7 @@ void BM_RawWindow(benchmark::State& state) {
     manipulator.SetLut(lut);
     manipulator.SetSource(&source);
     manipulator.SetDestination(&destination);
-    for (auto _ : state) {
-        if (kGeneric) {
-            manipulator.RunGeneric();
-        } else {
-            manipulator.Run();
-        }
-        benchmark::DoNotOptimize(destination.Data());
-        benchmark::ClobberMemory();
-    }
-    ReportPerPixel(state, destination);
+    TimeRuns<kGeneric>(state, manipulator, destination);
 }
 
 }  // namespace
