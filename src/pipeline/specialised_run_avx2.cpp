@@ -15,6 +15,9 @@
 
 #include <immintrin.h>
 
+#include <cmath>
+#include <vector>
+
 #define PHOMAT_AVX2 __attribute__((target("avx2")))
 #define PHOMAT_AVX2_INLINE __attribute__((target("avx2"), always_inline)) inline
 
@@ -347,11 +350,24 @@ PHOMAT_AVX2_INLINE __m128i RowWords(const uint8_t* p) {
     }
 }
 
+// The red, green and blue channels of a rectangle of the source as doubles,
+// one plane each, converted once for all the samples of a destination tile.
+// The values are the channel bytes, exactly as a conversion of each would give.
+struct ChannelCache {
+    std::vector<double> planes;  // red plane, then green, then blue
+    int64_t left = 0, top = 0;   // source position of the first element
+    int64_t width = 0, height = 0;
+    int64_t plane = 0;  // elements per plane
+};
+
 // A: all sixteen terms. Weights are formed for the four pixels at once and
 // then taken pixel by pixel: lanes are the four columns of one pixel there.
+// The channels come from the tile's cache when all four neighbourhoods lie
+// in it, from the source bytes otherwise.
 template <class S>
 struct CubicAGroup {
-    PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out) {
+    PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, const ChannelCache& cache, __m256d x, __m256d y,
+                                           uint8_t* out) {
         using Portable = CubicSampler<S, InterpolationBicubicA>;
         const Group g = MakeGroup(x, y);
         if (!AllInside(f, g, -1, 2)) return EachPortable<Portable>(f, g, out);
@@ -382,19 +398,40 @@ struct CubicAGroup {
         const __m128i shuffleR = RedOfWords();
         const __m128i shuffleG = GreenOfWords();
         const __m128i shuffleB = BlueOfWords();
+        // Neighbourhood columns x0 - 1 .. x0 + 2 within the cache's, same for rows.
+        const __m128i inCache =
+            _mm_and_si128(Within(_mm_sub_epi32(g.x0, _mm_set1_epi32(static_cast<int32_t>(cache.left))), 1, cache.width, 2),
+                          Within(_mm_sub_epi32(g.y0, _mm_set1_epi32(static_cast<int32_t>(cache.top))), 1, cache.height, 2));
+        const bool cached = _mm_movemask_epi8(inCache) == 0xFFFF;
+        alignas(16) int32_t x0[4];
+        alignas(16) int32_t y0[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(x0), g.x0);
+        _mm_store_si128(reinterpret_cast<__m128i*>(y0), g.y0);
         for (int k = 0; k < 4; ++k) {
             __m128i r = _mm_setzero_si128();
             __m128i gr = r;
             __m128i b = r;
-            const uint8_t* p = f.source + int64_t{index[k]} * S::kBytes;
-            for (int j = 0; j < 4; ++j, p += stride) {
-                // A row weight below 1/256 leaves every term of the row 0.
-                if (!(rows[j][k] >= 1.0 / 256)) continue;
-                const __m256d rowWeight = _mm256_broadcast_sd(&rows[j][k]);
-                const __m128i words = RowWords<S>(p);
-                r = _mm_add_epi32(r, ScaledTwice(ChannelOf(words, shuffleR), columns[k], rowWeight));
-                gr = _mm_add_epi32(gr, ScaledTwice(ChannelOf(words, shuffleG), columns[k], rowWeight));
-                b = _mm_add_epi32(b, ScaledTwice(ChannelOf(words, shuffleB), columns[k], rowWeight));
+            if (cached) {
+                const double* p =
+                    cache.planes.data() + (y0[k] - 1 - cache.top) * cache.width + (x0[k] - 1 - cache.left);
+                for (int j = 0; j < 4; ++j, p += cache.width) {
+                    if (!(rows[j][k] >= 1.0 / 256)) continue;
+                    const __m256d rowWeight = _mm256_broadcast_sd(&rows[j][k]);
+                    r = _mm_add_epi32(r, ScaledTwice(_mm256_loadu_pd(p), columns[k], rowWeight));
+                    gr = _mm_add_epi32(gr, ScaledTwice(_mm256_loadu_pd(p + cache.plane), columns[k], rowWeight));
+                    b = _mm_add_epi32(b, ScaledTwice(_mm256_loadu_pd(p + 2 * cache.plane), columns[k], rowWeight));
+                }
+            } else {
+                const uint8_t* p = f.source + int64_t{index[k]} * S::kBytes;
+                for (int j = 0; j < 4; ++j, p += stride) {
+                    // A row weight below 1/256 leaves every term of the row 0.
+                    if (!(rows[j][k] >= 1.0 / 256)) continue;
+                    const __m256d rowWeight = _mm256_broadcast_sd(&rows[j][k]);
+                    const __m128i words = RowWords<S>(p);
+                    r = _mm_add_epi32(r, ScaledTwice(ChannelOf(words, shuffleR), columns[k], rowWeight));
+                    gr = _mm_add_epi32(gr, ScaledTwice(ChannelOf(words, shuffleG), columns[k], rowWeight));
+                    b = _mm_add_epi32(b, ScaledTwice(ChannelOf(words, shuffleB), columns[k], rowWeight));
+                }
             }
             // Horizontal sums: r, g, b, b.
             const __m128i sums = _mm_hadd_epi32(_mm_hadd_epi32(r, gr), _mm_hadd_epi32(b, b));
@@ -448,6 +485,107 @@ struct SegmentAvx2 {
     }
 };
 
+// Fills the cache with the source rectangle that the tile's samples read:
+// the span of the mapped corners widened by the neighbourhood, clipped to the
+// source. Groups that reach outside it (rounding of the mapping, a mapping
+// that is not finite, or no cache) read the source bytes instead.
+template <class S>
+PHOMAT_AVX2 void FillCache(const RunFrame& f, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom,
+                           ChannelCache& cache) {
+    double xs[4], ys[4];
+    const double cols[2] = {double(left), double(right - 1)};
+    const double rowsAt[2] = {double(top), double(bottom - 1)};
+    for (int i = 0; i < 4; ++i) {
+        const double c = cols[i & 1];
+        const double r = rowsAt[i >> 1];
+        xs[i] = (f.m00 * c + f.m01 * r) + f.m02;
+        ys[i] = (f.m10 * c + f.m11 * r) + f.m12;
+    }
+    const double xmin = std::min(std::min(xs[0], xs[1]), std::min(xs[2], xs[3]));
+    const double xmax = std::max(std::max(xs[0], xs[1]), std::max(xs[2], xs[3]));
+    const double ymin = std::min(std::min(ys[0], ys[1]), std::min(ys[2], ys[3]));
+    const double ymax = std::max(std::max(ys[0], ys[1]), std::max(ys[2], ys[3]));
+    cache.width = 0;
+    cache.height = 0;
+    if (!(std::isfinite(xmin) && std::isfinite(xmax) && std::isfinite(ymin) && std::isfinite(ymax))) return;
+    const double w = double(f.sourceWidth);
+    const double h = double(f.sourceHeight);
+    const int64_t x0 = static_cast<int64_t>(std::min(std::max(std::floor(xmin) - 3, 0.0), w));
+    const int64_t x1 = static_cast<int64_t>(std::min(std::max(std::floor(xmax) + 4, 0.0), w));
+    const int64_t y0 = static_cast<int64_t>(std::min(std::max(std::floor(ymin) - 3, 0.0), h));
+    const int64_t y1 = static_cast<int64_t>(std::min(std::max(std::floor(ymax) + 4, 0.0), h));
+    // A tile that shrinks a large area would convert more pixels than it
+    // samples: no cache then.
+    const int64_t samples = int64_t{right - left} * (bottom - top);
+    if (x1 <= x0 || y1 <= y0 || (x1 - x0) * (y1 - y0) > 4 * samples) return;
+    cache.left = x0;
+    cache.top = y0;
+    cache.width = x1 - x0;
+    cache.height = y1 - y0;
+    cache.plane = cache.width * cache.height;
+    if (cache.planes.size() < size_t(3 * cache.plane)) cache.planes.resize(size_t(3 * cache.plane));
+    double* red = cache.planes.data();
+    double* green = red + cache.plane;
+    double* blue = green + cache.plane;
+    for (int64_t r = y0; r < y1; ++r) {
+        const uint8_t* p = SourceAt<S>(f, static_cast<int32_t>(x0), static_cast<int32_t>(r));
+        for (int64_t c = x0; c < x1; ++c, p += S::kBytes) {
+            const uint32_t word = S::Word(p);
+            *red++ = WordChannel(word, 1);
+            *green++ = WordChannel(word, 2);
+            *blue++ = WordChannel(word, 3);
+        }
+    }
+}
+
+// Cubic A in square tiles, each with its cache of converted channels: a
+// source pixel is read by about sixteen samples, and converting it once
+// saves the conversions of all but one.
+template <class S>
+PHOMAT_AVX2 void RunCubicAAvx2(const RunFrame& frame) {
+    using Portable = CubicSampler<S, InterpolationBicubicA>;
+    const RunFrame f = frame;
+    constexpr uint32_t kTile = 32;
+    ChannelCache cache;
+    const uint32_t width = f.destinationWidth;
+    const uint32_t height = f.destinationHeight;
+    const __m256d m00 = Constant(f.m00);
+    const __m256d m02 = Constant(f.m02);
+    const __m256d m10 = Constant(f.m10);
+    const __m256d m12 = Constant(f.m12);
+    const __m256d four = Constant(4.0);
+    for (uint32_t top = 0; top < height; top += std::min(kTile, height - top)) {
+        const uint32_t bottom = top + std::min(kTile, height - top);
+        for (uint32_t left = 0; left < width; left += std::min(kTile, width - left)) {
+            const uint32_t right = left + std::min(kTile, width - left);
+            FillCache<S>(f, left, right, top, bottom, cache);
+            for (uint32_t row = top; row < bottom; ++row) {
+                // The mapped position as in SegmentAvx2.
+                const double r = row;
+                const double m01rScalar = f.m01 * r;
+                const double m11rScalar = f.m11 * r;
+                const __m256d m01r = Constant(m01rScalar);
+                const __m256d m11r = Constant(m11rScalar);
+                uint8_t* out = f.destination + (uint64_t{row} * width + left) * 4;
+                const double first = left;
+                __m256d c = _mm256_setr_pd(first, first + 1, first + 2, first + 3);
+                uint32_t col = left;
+                for (; right - col >= 4; col += 4, out += 16, c = _mm256_add_pd(c, four)) {
+                    const __m256d x = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m00, c), m01r), m02);
+                    const __m256d y = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m10, c), m11r), m12);
+                    CubicAGroup<S>::Sample4(f, cache, x, y, out);
+                }
+                for (; col < right; ++col, out += 4) {
+                    const double cs = col;
+                    const double x = (f.m00 * cs + m01rScalar) + f.m02;
+                    const double y = (f.m10 * cs + m11rScalar) + f.m12;
+                    StoreWord(out, Portable::Sample(frame, x, y));
+                }
+            }
+        }
+    }
+}
+
 template <class Vector, class Portable>
 void RunRowsAvx2(const RunFrame& f) {
     ForEachSegment<SegmentAvx2<Vector, Portable>>(f);
@@ -458,7 +596,7 @@ void RunColourAvx2(const RunFrame& f, MethodKind method) {
     switch (method) {
     case MethodKind::kPoint: RunRowsAvx2<PointGroup<S>, PointSampler<S>>(f); break;
     case MethodKind::kBilinear: RunRowsAvx2<BilinearGroup<S>, BilinearSampler<S>>(f); break;
-    case MethodKind::kCubicA: RunRowsAvx2<CubicAGroup<S>, CubicSampler<S, InterpolationBicubicA>>(f); break;
+    case MethodKind::kCubicA: RunCubicAAvx2<S>(f); break;
     case MethodKind::kCubicB: {
         using Portable = CubicSampler<S, InterpolationBicubicB>;
         RunRowsAvx2<InnerCubicGroup<S, Portable, InnerB>, Portable>(f);
