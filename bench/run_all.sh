@@ -40,7 +40,7 @@ echo "== phomat_bench" >&2
 echo "== peers" >&2
 "$python" bench/compare_peers.py --repeat "$repeat" | tee "$out/peers.txt" >&2
 echo "== commands" >&2
-tests/tcl/run.sh bench/commands.tcl -build "$build" -repeat "$repeat" | tee "$out/commands.txt" >&2
+scripts/with-display.sh bench/commands.tcl -build "$build" -repeat "$repeat" | tee "$out/commands.txt" >&2
 
 "$python" - "$out" <<'EOF'
 import json

@@ -31,6 +31,6 @@ if [ -n "${DISPLAY:-}" ]; then
     exec viewer/phomat-view "${view[@]}"
 fi
 echo "== no display: render the view headless under Xvfb"
-# run.sh starts a private Xvfb when DISPLAY is unset and runs a Tcl script.
-tests/tcl/run.sh viewer/phomat-view --png build/demo.png "${view[@]}"
+# with-display.sh starts a private Xvfb when DISPLAY is unset and runs a Tcl script.
+scripts/with-display.sh viewer/phomat-view --png build/demo.png "${view[@]}"
 echo "demo picture: $PWD/build/demo.png"

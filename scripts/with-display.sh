@@ -2,11 +2,11 @@
 # Runs a Tcl test script with Tk. Without a display it starts its own Xvfb
 # server for the run and stops it afterwards.
 set -eu
-script=${1:?usage: run.sh script.tcl [args...]}
+script=${1:?usage: with-display.sh script.tcl [args...]}
 shift
 tclsh=$(command -v tclsh8.6 || command -v tclsh || true)
 if [ -z "$tclsh" ]; then
-    echo "run.sh: tclsh not found (Debian: apt-get install tcl8.6)" >&2
+    echo "with-display.sh: tclsh not found (Debian: apt-get install tcl8.6)" >&2
     exit 1
 fi
 xvfb_pid=
@@ -14,7 +14,7 @@ cleanup() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
     if ! command -v Xvfb >/dev/null 2>&1; then
-        echo "run.sh: no DISPLAY and no Xvfb (Debian: apt-get install xvfb)" >&2
+        echo "with-display.sh: no DISPLAY and no Xvfb (Debian: apt-get install xvfb)" >&2
         exit 1
     fi
     # Xvfb picks a free display and writes its number to the file when ready.
@@ -28,7 +28,7 @@ if [ -z "${DISPLAY:-}" ]; then
     display=$(head -n 1 "$dfile")
     rm -f "$dfile"
     if [ -z "$display" ]; then
-        echo "run.sh: Xvfb did not start" >&2
+        echo "with-display.sh: Xvfb did not start" >&2
         exit 1
     fi
     export DISPLAY=":$display"
