@@ -6,8 +6,12 @@ set(CPACK_PACKAGE_NAME phomat)
 set(CPACK_PACKAGE_VENDOR "phomat developers")
 set(CPACK_PACKAGE_CONTACT "phomat developers <phomat-dev@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Tcl/Tk package: raw pictures in Tk photos and photo resampling")
-set(CPACK_PACKAGE_DESCRIPTION
-  "Two Tcl commands on Tk photo images: ::phomat::raw2image shows a headerless raw file (signed 16-bit gray through a window level and width, or 8-bit RGB) scaled to fit, and ::phomat::transform resamples one photo into another with scale, rotation, pan, mirror and five interpolation methods. Includes the phomat-view viewer and the phomat(n) manual page.")
+string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION
+  "Two Tcl commands on Tk photo images: ::phomat::raw2image shows a headerless"
+  "raw file (signed 16-bit gray through a window level and width, or 8-bit RGB)"
+  "scaled to fit, and ::phomat::transform resamples one photo into another with"
+  "scale, rotation, pan, mirror and five interpolation methods. With the"
+  "phomat-view viewer and the phomat(n) manual page.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
