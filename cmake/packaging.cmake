@@ -1,6 +1,7 @@
 # A Debian package from the install rules: cpack -G DEB in the build directory.
 # Installed under /usr, the package directory lib/tcltk/phomatX.Y becomes
-# /usr/lib/tcltk/phomatX.Y, which is on Debian's Tcl auto_path, the viewer
+# /usr/lib/tcltk/phomatX.Y, which is on Debian's Tcl auto_path (configured
+# with the prefix /usr, /usr/lib/tcltk/<multiarch>/phomatX.Y), the viewer
 # /usr/bin/phomat-view and the page /usr/share/man/mann/phomat.n.gz.
 set(CPACK_PACKAGE_NAME phomat)
 set(CPACK_PACKAGE_VENDOR "phomat developers")
@@ -27,5 +28,10 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS "tcl8.6, tk8.6")
 # Debian keeps manual pages gzipped; the page is compressed in the staging
 # tree only, so that cmake --install still gives the plain page.
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/gzip_man_pages.cmake)
+
+# A package directory outside the prefix (absolute, or under /usr/local) has
+# no place in a .deb; cpack refuses it.
+set(CPACK_PHOMAT_PACKAGE_DIR ${PHOMAT_PACKAGE_DIR})
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack_project.cmake)
 
 include(CPack)

@@ -35,8 +35,12 @@ done
 
 root=$scratch/root
 dpkg -x "$deb" "$root"
-pkgdir=$root/usr/lib/tcltk/phomat0.1
-for f in "$pkgdir/libphomat.so" "$pkgdir/pkgIndex.tcl" "$root/usr/share/man/mann/phomat.n.gz"; do
+# /usr/lib/tcltk/phomat0.1, or under the multiarch directory beside it.
+index=$(find "$root/usr/lib/tcltk" -maxdepth 3 -path '*/phomat0.1/pkgIndex.tcl' 2>/dev/null)
+[ -n "$index" ] && [ "$(echo "$index" | wc -l)" -eq 1 ] ||
+    fail "no single phomat0.1/pkgIndex.tcl under /usr/lib/tcltk; the package holds:$(printf '\n'; dpkg-deb -c "$deb")"
+pkgdir=$(dirname "$index")
+for f in "$pkgdir/libphomat.so" "$root/usr/share/man/mann/phomat.n.gz"; do
     [ -f "$f" ] || fail "the package lacks ${f#"$root"}; it holds:$(printf '\n'; dpkg-deb -c "$deb")"
 done
 [ -x "$root/usr/bin/phomat-view" ] || fail "the package lacks an executable /usr/bin/phomat-view"
@@ -53,10 +57,10 @@ puts [lsort [info commands ::phomat::*]]
 puts [lindex [package ifneeded phomat 0.1] end-1]
 exit
 TCL
-got=$(env -u TCLLIBPATH TCLLIBPATH="$root/usr/lib/tcltk" "$with_display" "$scratch/load.tcl")
+got=$(env -u TCLLIBPATH TCLLIBPATH="$(dirname "$pkgdir")" "$with_display" "$scratch/load.tcl")
 expected=$(printf '%s\n' 0.1 '::phomat::raw2image ::phomat::transform' \
     "$pkgdir/libphomat.so")
 if [ "$got" != "$expected" ]; then
     fail "loading the unpacked package gave:$(printf '\n%s' "$got")"
 fi
-echo "$(basename "$deb") unpacks to /usr/lib/tcltk/phomat0.1, /usr/bin/phomat-view and phomat.n.gz; the package loads from it"
+echo "$(basename "$deb") unpacks to ${pkgdir#"$root"}, /usr/bin/phomat-view and phomat.n.gz; the package loads from it"
