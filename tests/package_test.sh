@@ -2,7 +2,8 @@
 # Builds the Debian package of the build tree, unpacks it into a scratch root
 # and checks what it holds: its control fields, the package under Debian's
 # Tcl path loading in a tclsh with Tk (from there, not from the build), the
-# viewer and the gzipped manual page.
+# viewer (rendering a picture with the packaged extension) and the gzipped
+# manual page.
 set -eu
 build=${1:?usage: package_test.sh BUILD_DIR WITH_DISPLAY}
 with_display=${2:?}
@@ -63,4 +64,11 @@ expected=$(printf '%s\n' 0.1 '::phomat::raw2image ::phomat::transform' \
 if [ "$got" != "$expected" ]; then
     fail "loading the unpacked package gave:$(printf '\n%s' "$got")"
 fi
+# The packaged viewer renders a picture with the packaged extension.
+head -c 32 /dev/zero >"$scratch/black.raw"
+env -u TCLLIBPATH TCLLIBPATH="$(dirname "$pkgdir")" "$with_display" "$root/usr/bin/phomat-view" \
+    --png "$scratch/view.png" -size 8x8 -width 4 -height 4 -pformat i16 "$scratch/black.raw" ||
+    fail "the packaged viewer failed"
+[ -s "$scratch/view.png" ] || fail "the packaged viewer wrote no picture"
+
 echo "$(basename "$deb") unpacks to ${pkgdir#"$root"}, /usr/bin/phomat-view and phomat.n.gz; the package loads from it"
