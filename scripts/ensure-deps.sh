@@ -45,8 +45,10 @@ test)
     if [ -n "$major" ] && apt-cache show "libclang-rt-$major-dev" >/dev/null 2>&1; then
         want "libclang-rt-$major-dev" have_deb "libclang-rt-$major-dev"
     fi
-    # The Debian package test (dpkg-shlibdeps) and the manual page check.
+    # The Debian package test (cpack finds the libraries to depend on with
+    # file and dpkg-shlibdeps) and the manual page check.
     want dpkg-dev have_cmd dpkg-shlibdeps
+    want file have_cmd file
     want groff have_cmd groff
     # The tkinter client, the Python package's tests and the viewer's DICOM
     # and event tests; Debian's own python3, as the tests use it.

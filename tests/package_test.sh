@@ -7,9 +7,9 @@
 set -eu
 build=${1:?usage: package_test.sh BUILD_DIR WITH_DISPLAY}
 with_display=${2:?}
-for tool in cpack dpkg-deb dpkg-shlibdeps; do
+for tool in cpack dpkg-deb dpkg-shlibdeps file; do
     if ! command -v "$tool" >/dev/null 2>&1; then
-        echo "SKIPPED: $tool is missing (Debian: apt-get install dpkg-dev)"
+        echo "SKIPPED: $tool is missing (Debian: apt-get install dpkg-dev file)"
         exit 0
     fi
 done
