@@ -3,4 +3,21 @@
 # relative to the prefix) or anywhere on Tcl's own package path.
 include(GNUInstallDirs)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/viewer/phomat-view DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(FILES ${PROJECT_SOURCE_DIR}/doc/phomat.n DESTINATION ${CMAKE_INSTALL_MANDIR}/mann)
+
+# The page in doc/ carries no version; the installed one gets it in the third
+# field of its .TH line, where Tcl's own pages keep theirs.
+set(_page_source ${PROJECT_SOURCE_DIR}/doc/phomat.n)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_page_source})
+file(READ ${_page_source} _page)
+set(_th_pattern "\n\\.TH phomat n \"\" ")
+string(REGEX MATCH "${_th_pattern}" _th_found "${_page}")
+if(NOT _th_found)
+  message(FATAL_ERROR "${_page_source}: no line '.TH phomat n \"\" ...' to put the version ${PROJECT_VERSION} in")
+endif()
+string(REGEX REPLACE "${_th_pattern}" "\n.TH phomat n ${PROJECT_VERSION} " _page "${_page}")
+set(PHOMAT_MAN_PAGE ${CMAKE_BINARY_DIR}/phomat.n)
+file(WRITE ${PHOMAT_MAN_PAGE}.tmp "${_page}")
+# Rewritten only when it changed, so that a reconfigure rebuilds nothing.
+file(COPY_FILE ${PHOMAT_MAN_PAGE}.tmp ${PHOMAT_MAN_PAGE} ONLY_IF_DIFFERENT)
+file(REMOVE ${PHOMAT_MAN_PAGE}.tmp)
+install(FILES ${PHOMAT_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/mann)

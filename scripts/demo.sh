@@ -6,17 +6,14 @@ set -eu
 cd "$(dirname "$0")/.."
 scripts/ensure-deps.sh demo
 
-# The demo needs only the extension; the test suites and benchmarks are
-# configured when their libraries are there, so that this build directory
-# serves scripts/test.sh as well.
-have() { [ -e "$1" ] && echo ON || echo OFF; }
-jobs=$(nproc 2>/dev/null || echo 2)
+# The demo needs only the extension. The release preset's build/ serves
+# scripts/test.sh as well; without GoogleTest or Google Benchmark it leaves
+# those suites out.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 echo "== configure (build/)"
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release \
-    -DPHOMAT_TESTS="$(have /usr/include/gtest/gtest.h)" \
-    -DPHOMAT_BENCH="$(have /usr/include/benchmark/benchmark.h)" >/dev/null
+cmake --preset release >/dev/null
 echo "== build the extension (build/libphomat.so)"
-cmake --build build --target phomat -j "$jobs"
+cmake --build --preset release --target phomat -j "$jobs"
 
 phantom=build/phantom.raw
 if [ ! -s "$phantom" ] || [ tools/make_phantom.tcl -nt "$phantom" ]; then

@@ -23,15 +23,45 @@ want tk8.6 have_cmd wish8.6
 want tcl8.6-dev have_file /usr/include/tcl8.6/tcl.h /usr/include/tcl.h
 want tk8.6-dev have_file /usr/include/tcl8.6/tk.h /usr/include/tk.h
 want xvfb have_cmd Xvfb
+# The clang major version of the fuzz stage: the installed clang++'s, or else
+# that of the clang package apt would install. Empty when neither is known.
+clang_major() {
+    if command -v clang++ >/dev/null 2>&1; then
+        clang++ -dumpversion | cut -d. -f1
+    else
+        apt-cache depends clang 2>/dev/null | sed -n 's/^ *Depends: clang-\([0-9][0-9]*\)$/\1/p' | head -n 1
+    fi
+}
+
+python=/usr/bin/python3
 case "$purpose" in
 test)
     want libgtest-dev have_file /usr/include/gtest/gtest.h
     want libbenchmark-dev have_file /usr/include/benchmark/benchmark.h
-    # The fuzz stage: clang and its libFuzzer and sanitizer runtimes.
+    # The fuzz stage: clang and the libFuzzer and sanitizer runtimes of its
+    # version (Debian 12 packs them in libclang-rt-N-dev).
     want clang have_cmd clang++
-    want libclang-rt-14-dev have_deb libclang-rt-14-dev
-    # The tkinter client test; without it that test reports itself skipped.
-    want python3-tk /usr/bin/python3 -c 'import tkinter'
+    major=$(clang_major)
+    if [ -n "$major" ] && apt-cache show "libclang-rt-$major-dev" >/dev/null 2>&1; then
+        want "libclang-rt-$major-dev" have_deb "libclang-rt-$major-dev"
+    fi
+    # The Debian package test (cpack finds the libraries to depend on with
+    # file and dpkg-shlibdeps) and the manual page check.
+    want dpkg-dev have_cmd dpkg-shlibdeps
+    want file have_cmd file
+    want groff have_cmd groff
+    # The tkinter client, the Python package's tests and the viewer's DICOM
+    # and event tests; Debian's own python3, as the tests use it.
+    want python3-tk $python -c 'import tkinter'
+    want python3-pytest $python -c 'import pytest'
+    want python3-numpy $python -c 'import numpy'
+    want python3-setuptools $python -c 'import setuptools'
+    want python3-wheel $python -c 'import wheel'
+    want python3-pip $python -m pip --version
+    want python3-venv $python -c 'import ensurepip'
+    want python3-pydicom $python -c 'import pydicom'
+    want xdotool have_cmd xdotool
+    want x11-apps have_cmd xwd
     ;;
 esac
 

@@ -8,42 +8,30 @@
 set -u
 cd "$(dirname "$0")/.."
 scripts/ensure-deps.sh test || exit 1
-jobs=$(nproc 2>/dev/null || echo 2)
+# CMake's own variable sets the parallel jobs of the builds and the tests.
+jobs=${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc 2>/dev/null || echo 2)}
 passed=0
 failed=0
 skipped=0
 failures=()
 
-# stage NAME COMMAND...: runs one stage, counts its outcome and says how long
-# it took.
+# stage PRESET WHAT: configures, builds and tests one preset of
+# CMakePresets.json (which holds the flags and the build directory of each),
+# counts its outcome and says how long it took.
 stage() {
-    local name=$1 start=$SECONDS
-    shift
-    if "$@"; then
+    local preset=$1 start=$SECONDS
+    echo "== $2"
+    if cmake --preset "$preset" >/dev/null &&
+        cmake --build --preset "$preset" -j "$jobs" &&
+        echo "== run the tests of $preset" &&
+        ctest --preset "$preset" -j "$jobs"; then
         passed=$((passed + 1))
-        echo "== $name: passed in $((SECONDS - start)) s"
+        echo "== $preset: passed in $((SECONDS - start)) s"
     else
         failed=$((failed + 1))
-        failures+=("$name")
-        echo "== $name: FAILED after $((SECONDS - start)) s"
+        failures+=("$preset")
+        echo "== $preset: FAILED after $((SECONDS - start)) s"
     fi
-}
-
-release() {
-    echo "== configure and build (build/)"
-    # The demo may have configured build/ without the tests; turn them on.
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DPHOMAT_TESTS=ON -DPHOMAT_BENCH=ON &&
-        cmake --build build -j "$jobs" &&
-        echo "== run the tests" &&
-        ctest --test-dir build --output-on-failure -j "$jobs"
-}
-
-sanitize() {
-    echo "== configure and build with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)"
-    cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHOMAT_SANITIZE=ON -DPHOMAT_BENCH=OFF &&
-        cmake --build build-asan -j "$jobs" &&
-        echo "== run the tests under the sanitizers" &&
-        ctest --test-dir build-asan --output-on-failure -j "$jobs"
 }
 
 # True when clang can build and link a libFuzzer program here.
@@ -59,22 +47,13 @@ fuzz_toolchain() {
     return $status
 }
 
-fuzz() {
-    echo "== configure and build the fuzz target with clang (build-fuzz/)"
-    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPHOMAT_FUZZ=ON \
-        -DPHOMAT_BENCH=OFF &&
-        cmake --build build-fuzz -j "$jobs" --target pipeline_fuzz &&
-        echo "== fuzz the pipeline (seed corpus, then a bounded run)" &&
-        ctest --test-dir build-fuzz --output-on-failure -R '^pipeline_fuzz'
-}
-
-stage release release
-stage sanitize sanitize
+stage release "configure, build and test the Release build (build/)"
+stage sanitize "the same with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)"
 if fuzz_toolchain; then
-    stage fuzz fuzz
+    stage fuzz "the fuzz target with clang: seed corpus, then a bounded run (build-fuzz/)"
 else
     echo "== SKIPPED the fuzz target: clang++ with libFuzzer is not available" \
-        "(Debian: apt-get install clang libclang-rt-14-dev)"
+        "(Debian: apt-get install clang libclang-rt-dev)"
     skipped=$((skipped + 1))
 fi
 

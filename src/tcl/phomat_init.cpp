@@ -3,13 +3,14 @@
 #include <tcl.h>
 #include <tk.h>
 
+#include "phomat_version.h"
 #include "tcl/phomat_commands.h"
 
 namespace {
 
 constexpr const char* kNamespace = "::phomat";
 constexpr const char* kPackageName = "phomat";
-constexpr const char* kPackageVersion = "0.1";
+constexpr const char* kPackageVersion = PHOMAT_VERSION;  // project(VERSION) in CMakeLists.txt
 
 // Creates namespaceName::commandName and exports the simple name. An existing
 // command of that name is returned as it is, neither replaced nor exported.
