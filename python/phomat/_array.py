@@ -3,6 +3,9 @@
 from __future__ import annotations
 
 import contextlib
+import ctypes
+import fcntl
+import mmap
 import os
 import tempfile
 import tkinter
@@ -16,8 +19,13 @@ from ._interp import Photo, interpreter_for, photo_name
 # writing them first.
 MAX_PICTURE_BYTES = 2 ** 31
 
-# Whether memfd_create is tried; tests turn it off to reach the fallback.
+# The ways of handing samples over, tried in this order where they can hold
+# them; tests turn the first ones off to reach the others.
+use_pipe = True
 use_memfd = hasattr(os, "memfd_create")
+
+F_SETPIPE_SZ = getattr(fcntl, "F_SETPIPE_SZ", 1031)
+F_GETPIPE_SZ = getattr(fcntl, "F_GETPIPE_SZ", 1032)
 
 
 def show_array(photo: Photo, array: Any, level: int = 0, window: int = 1, *,
@@ -32,9 +40,11 @@ def show_array(photo: Photo, array: Any, level: int = 0, window: int = 1, *,
     order, memory layout or view is accepted. The picture is scaled to fit
     the photo and centred, as by raw2image.
 
-    The samples go to raw2image through an anonymous memory file, or when
-    the system has none, a file in a private directory; either is gone when
-    the call returns, whether it succeeds, fails or is interrupted.
+    The samples go to raw2image through a pipe when they fit in one, else
+    through an anonymous memory file, or where the system has neither, a
+    file in a private directory (mode 0700, in /dev/shm when it can); each
+    is gone when the call returns, whether it succeeds, fails or is
+    interrupted.
     """
     name = photo_name("photo", photo)
     samples, pformat = _samples(array)
@@ -85,25 +95,117 @@ def _write_all(fd: int, samples: Any) -> None:
 @contextlib.contextmanager
 def _raw_file(samples: Any) -> Iterator[str]:
     """A path holding the samples for the duration of the block."""
+    # Neither a pipe nor a memory file has a name in any directory: they end
+    # with their descriptors, whatever happens to this process. A pipe is
+    # the cheaper of the two (no page cache), but nothing reads it while it
+    # is written, so it serves only samples that fit its buffer.
+    if use_pipe:
+        with _filled_pipe(samples) as fd:
+            if fd >= 0:
+                yield f"/proc/self/fd/{fd}"
+                return
     if use_memfd:
-        try:
-            fd = os.memfd_create("phomat-samples", os.MFD_CLOEXEC)
-        except OSError:
-            fd = -1
-        if fd >= 0:
-            # The file has no name in any directory: it ends with the
-            # descriptor, whatever happens to this process.
-            try:
-                path = f"/proc/self/fd/{fd}"
-                if os.path.exists(path):
-                    _write_all(fd, samples)
-                    yield path
-                    return
-            finally:
-                os.close(fd)
+        with _memory_file(samples) as fd:
+            if fd >= 0:
+                yield f"/proc/self/fd/{fd}"
+                return
     with _private_file() as (fd, path):
         _write_all(fd, samples)
         yield path
+
+
+class _IoVec(ctypes.Structure):
+    _fields_ = [("base", ctypes.c_void_p), ("length", ctypes.c_size_t)]
+
+
+def _vmsplice():
+    """libc's vmsplice, or None."""
+    try:
+        function = ctypes.CDLL(None, use_errno=True).vmsplice
+    except (OSError, AttributeError):
+        return None
+    function.argtypes = [ctypes.c_int, ctypes.POINTER(_IoVec), ctypes.c_ulong, ctypes.c_uint]
+    function.restype = ctypes.c_ssize_t
+    return function
+
+
+_VMSPLICE = _vmsplice()
+
+
+def _pages_spanned(samples: Any) -> int:
+    start = samples.ctypes.data
+    return (start + samples.nbytes - 1) // mmap.PAGESIZE - start // mmap.PAGESIZE + 1
+
+
+def _splice_all(fd: int, samples: Any) -> None:
+    """Puts the samples into the pipe. vmsplice lends the pipe the array's
+    own pages instead of copying them (a copy costs more than the read);
+    they must stay as they are until read, which the call ensures: nothing
+    runs between this and the command's read."""
+    if _VMSPLICE is None:
+        _write_all(fd, samples)
+        return
+    start, size, done = samples.ctypes.data, samples.nbytes, 0
+    while done < size:
+        vector = _IoVec(start + done, size - done)
+        count = _VMSPLICE(fd, ctypes.byref(vector), 1, 0)
+        if count <= 0:
+            error = ctypes.get_errno()
+            raise OSError(error, os.strerror(error))
+        done += count
+
+
+def _proc_fd_usable(fd: int) -> bool:
+    return os.path.exists(f"/proc/self/fd/{fd}")
+
+
+@contextlib.contextmanager
+def _filled_pipe(samples: Any) -> Iterator[int]:
+    """The read end of a pipe holding all samples, its write end closed so
+    that a reader meets the end of the data instead of waiting; -1 when no
+    pipe here can hold them."""
+    read_end = write_end = -1
+    try:
+        usable = False
+        try:
+            read_end, write_end = os.pipe2(os.O_CLOEXEC | os.O_NONBLOCK)
+            # A spliced page takes a whole slot of the pipe, partly filled
+            # at either end of the array.
+            size = _pages_spanned(samples) * mmap.PAGESIZE
+            if fcntl.fcntl(write_end, F_GETPIPE_SZ) < size:
+                fcntl.fcntl(write_end, F_SETPIPE_SZ, size)
+            if fcntl.fcntl(write_end, F_GETPIPE_SZ) >= size and _proc_fd_usable(read_end):
+                _splice_all(write_end, samples)
+                os.close(write_end)
+                write_end = -1
+                # The command reads with blocking calls; its data is all there.
+                os.set_blocking(read_end, True)
+                usable = True
+        except OSError:
+            pass  # larger than a pipe may grow (pipe-max-size), or no pipes here
+        yield read_end if usable else -1
+    finally:
+        for fd in (write_end, read_end):
+            if fd >= 0:
+                os.close(fd)
+
+
+@contextlib.contextmanager
+def _memory_file(samples: Any) -> Iterator[int]:
+    """An anonymous memory file holding the samples; -1 when there is none."""
+    try:
+        fd = os.memfd_create("phomat-samples", os.MFD_CLOEXEC)
+    except OSError:
+        fd = -1
+    try:
+        if fd >= 0 and _proc_fd_usable(fd):
+            _write_all(fd, samples)
+            yield fd
+        else:
+            yield -1
+    finally:
+        if fd >= 0:
+            os.close(fd)
 
 
 def _shared_memory_dir() -> Optional[str]:

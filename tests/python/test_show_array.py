@@ -154,18 +154,20 @@ def test_photo_names_and_masters(root, photo, other_root, tmp_path):
         phomat.show_array(tkinter.PhotoImage(master=other_root), values, master=root)
 
 
-@pytest.fixture(params=["memory file", "private directory"])
+@pytest.fixture(params=["pipe", "memory file", "private directory"])
 def transport(request, monkeypatch):
-    """Each way show_array hands its samples over; yields a list that gets
-    (path, mode of its directory, mode of the file) of every call."""
+    """Each way show_array hands its samples over, the ones before it turned
+    off; gives a list that gets (path, mode of its directory, mode of the
+    file) of every call."""
+    if request.param != "pipe":
+        monkeypatch.setattr(_array, "use_pipe", False)
     if request.param == "private directory":
         monkeypatch.setattr(_array, "use_memfd", False)
     seen = []
     run = _commands.run_raw2image
 
     def watched(tk, name, path, *rest):
-        seen.append((path, stat.S_IMODE(os.stat(os.path.dirname(path)).st_mode),
-                     stat.S_IMODE(os.stat(path).st_mode)))
+        seen.append((path, stat.S_IMODE(os.stat(os.path.dirname(path)).st_mode), os.stat(path).st_mode))
         run(tk, name, path, *rest)
 
     monkeypatch.setattr(_commands, "run_raw2image", watched)
@@ -209,6 +211,7 @@ def test_temporary_data_is_private_and_removed(root, photo, transport, monkeypat
             raise OSError(28, "No space left on device")
 
         monkeypatch.setattr(_array, "_write_all", failing_write)
+        monkeypatch.setattr(_array, "_splice_all", failing_write)
         with pytest.raises(OSError, match="No space left"):
             phomat.show_array(target, values)
     assert leftovers() == before
@@ -216,11 +219,31 @@ def test_temporary_data_is_private_and_removed(root, photo, transport, monkeypat
     assert len(seen) == (0 if failure == "write fails" else 1)
     for path, directory_mode, file_mode in seen:
         assert not os.path.exists(path)
-        if kind == "memory file":
+        if kind != "private directory":
             assert path.startswith("/proc/self/fd/")
+            assert (stat.S_ISFIFO if kind == "pipe" else stat.S_ISREG)(file_mode)
         else:
-            assert directory_mode == 0o700 and file_mode == 0o600
+            assert directory_mode == 0o700 and stat.S_IMODE(file_mode) == 0o600
             if os.access("/dev/shm", os.W_OK | os.X_OK):
                 assert path.startswith("/dev/shm/phomat-")
             else:
                 assert path.startswith(str(scratch))
+
+
+def pipe_max_size():
+    with open("/proc/sys/fs/pipe-max-size") as f:
+        return int(f.read())
+
+
+@pytest.mark.parametrize("shape", [(300, 310), (700, 800)], ids=["grown pipe", "beyond a pipe"])
+def test_arrays_larger_than_a_default_pipe(root, tmp_path, transport, shape):
+    # 186 KB needs a pipe grown past its 64 KiB default; 1.1 MB goes past the
+    # 1 MiB that an unprivileged process may grow one to, and then takes the
+    # memory file, unless this process may grow pipes further.
+    kind, seen = transport
+    values = np.array(gray_values(np.int16, shape), np.int16)
+    assert shown(root, values) == reference(root, tmp_path, values.tolist(), "i16")
+    (path, _, mode), = seen
+    if kind == "pipe" and values.nbytes + 2 * 4096 <= pipe_max_size():
+        assert stat.S_ISFIFO(mode)
+    assert not os.path.exists(path)
