@@ -1,6 +1,7 @@
 """Installing the Python package: pip from the repository into a fresh venv,
 and cmake --install into a scratch prefix. Both run the installed copy in a
 new interpreter, away from the source tree and the staged build."""
+import importlib.util
 import os
 import pathlib
 import re
@@ -40,6 +41,10 @@ def check_use(python, installed, env):
 
 
 def test_pip_install_into_a_venv(tmp_path, display):
+    for module, package in [("venv", "python3-venv"), ("ensurepip", "python3-venv"), ("pip", "python3-pip"),
+                            ("setuptools", "python3-setuptools"), ("wheel", "python3-wheel")]:
+        if importlib.util.find_spec(module) is None:  # found, not imported: setuptools replaces distutils
+            pytest.skip(f"{module} is missing (Debian: apt-get install {package})")
     # A copy of the repository as a user would have it: no build directories.
     source = tmp_path / "source"
     shutil.copytree(REPOSITORY, source, symlinks=True,

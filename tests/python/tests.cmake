@@ -23,7 +23,8 @@ if(PHOMAT_PYTHON3)
   if(NOT PHOMAT_SANITIZE)
     add_test(NAME python_pip_install
       COMMAND ${_phomat_pytest} ${_phomat_py_tests}/test_install.py -k pip_install)
-    set_tests_properties(python_pip_install PROPERTIES TIMEOUT 1200)
+    # pytest -rs reports a skip as "SKIPPED [1] file: reason".
+    set_tests_properties(python_pip_install PROPERTIES TIMEOUT 1200 SKIP_REGULAR_EXPRESSION "SKIPPED \\[")
     list(APPEND _phomat_python_tests python_pip_install)
   endif()
   set_tests_properties(tkinter_client python_package python_cmake_install PROPERTIES TIMEOUT 300)
@@ -34,7 +35,7 @@ else()
     COMMAND ${CMAKE_COMMAND} -E echo "SKIPPED: /usr/bin/python3 is missing")
   set(_phomat_python_tests tkinter_client)
 endif()
-set_tests_properties(${_phomat_python_tests} PROPERTIES SKIP_REGULAR_EXPRESSION "SKIPPED:")
+set_property(TEST ${_phomat_python_tests} APPEND PROPERTY SKIP_REGULAR_EXPRESSION "SKIPPED:")
 # In a sanitizer build the library needs the sanitizer runtime loaded first;
 # Python's own allocations are not this package's leaks.
 if(PHOMAT_SANITIZE AND PHOMAT_PYTHON3)
