@@ -36,7 +36,9 @@ def show_array(photo: Photo, array: Any, level: int = 0, window: int = 1, *,
     *array* is 2-D with an integer dtype, shown as signed 16-bit gray
     through the window *level* / *window*; dtypes other than int16 are
     converted when every value fits int16, else ValueError. An H x W x 3
-    uint8 array is shown as RGB (level and window do not apply). Any byte
+    uint8 array is shown as RGB (level and window do not apply). A 2-D
+    uint8 array is gray samples like any other: ``level=127, window=255``
+    shows its values unchanged. Any byte
     order, memory layout or view is accepted. The picture is scaled to fit
     the photo and centred, as by raw2image.
 

@@ -67,6 +67,12 @@ def test_integer_dtypes_show_the_samples_of_a_raw_file(root, tmp_path, dtype):
     assert len(set(got[2])) > 20, "the window should show many grays"
 
 
+def test_8_bit_gray_shows_unchanged_through_the_documented_window(photo):
+    target = photo(256, 1)
+    phomat.show_array(target, np.arange(256, dtype=np.uint8).reshape(1, 256), level=127, window=255)
+    assert rgba(target)[2] == bytes(v for g in range(256) for v in (g, g, g, 255))
+
+
 def test_nested_lists_are_arrays_too(root, tmp_path):
     values = gray_values(np.int16)
     assert shown(root, values) == reference(root, tmp_path, values, "i16")
