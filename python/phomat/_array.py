@@ -66,7 +66,8 @@ def _samples(array: Any) -> Tuple[Any, str]:
     if a.ndim == 3 and a.shape[2] == 3:
         if a.dtype != np.uint8:
             raise TypeError(f"an H x W x 3 array must be uint8, not {a.dtype}")
-        target, pformat = np.dtype(np.uint8), "rgb"
+        target: Any = np.dtype(np.uint8)
+        pformat = "rgb"
     elif a.ndim == 2:
         if a.dtype.kind not in "iu":
             raise TypeError(f"array must have an integer dtype, not {a.dtype}")
@@ -120,7 +121,7 @@ class _IoVec(ctypes.Structure):
     _fields_ = [("base", ctypes.c_void_p), ("length", ctypes.c_size_t)]
 
 
-def _vmsplice():
+def _vmsplice() -> Any:
     """libc's vmsplice, or None."""
     try:
         function = ctypes.CDLL(None, use_errno=True).vmsplice
@@ -135,8 +136,8 @@ _VMSPLICE = _vmsplice()
 
 
 def _pages_spanned(samples: Any) -> int:
-    start = samples.ctypes.data
-    return (start + samples.nbytes - 1) // mmap.PAGESIZE - start // mmap.PAGESIZE + 1
+    start, size = int(samples.ctypes.data), int(samples.nbytes)
+    return (start + size - 1) // mmap.PAGESIZE - start // mmap.PAGESIZE + 1
 
 
 def _splice_all(fd: int, samples: Any) -> None:

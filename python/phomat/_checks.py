@@ -20,13 +20,12 @@ def integer(argument: str, value: Any, low: int = INT32_MIN, high: int = INT32_M
     """An int (numpy integers too) within [low, high]."""
     if isinstance(value, bool) or not isinstance(value, numbers.Integral):
         raise TypeError(f"{argument} must be an integer, not {type(value).__name__}")
-    value = int(value)
-    if value < low or value > high:
-        if high == INT32_MAX:
-            raise ValueError(f"{argument} must be at least {low}, not {value}"
-                             if value < low else f"{argument} must be at most {high}, not {value}")
-        raise ValueError(f"{argument} must be between {low} and {high}, not {value}")
-    return value
+    number = int(value)
+    if number < low:
+        raise ValueError(f"{argument} must be at least {low}, not {number}")
+    if number > high:
+        raise ValueError(f"{argument} must be at most {high}, not {number}")
+    return number
 
 
 def real(argument: str, value: Any) -> str:

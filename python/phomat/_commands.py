@@ -7,6 +7,8 @@ import tkinter
 from typing import Literal, Optional, Tuple, Union
 
 from . import _checks
+from _tkinter import TkappType
+
 from ._interp import Photo, call, interpreter_for, photo_name
 
 # Keep in step with the Tcl commands: the -pformat words of raw2image, and
@@ -46,14 +48,14 @@ def raw2image(photo: Photo, path: PathArgument, width: int, height: int,
     path = _checks.path("path", path)
     width = _checks.integer("width", width, low=1)
     height = _checks.integer("height", height, low=1)
-    pformat = _checks.word("pformat", pformat, PIXEL_FORMATS)
+    pformat_word = _checks.word("pformat", pformat, PIXEL_FORMATS)
     level = _checks.integer("level", level)
     window = _checks.integer("window", window, low=1)
     tk = interpreter_for({"photo": photo}, master)
-    run_raw2image(tk, name, path, width, height, pformat, level, window)
+    run_raw2image(tk, name, path, width, height, pformat_word, level, window)
 
 
-def run_raw2image(tk, name: str, path: str, width: int, height: int, pformat: str, level: int,
+def run_raw2image(tk: TkappType, name: str, path: str, width: int, height: int, pformat: str, level: int,
                   window: int) -> None:
     """The raw2image command on checked arguments."""
     call(tk, "::phomat::raw2image", name, "-file", path, "-width", width, "-height", height,
@@ -93,7 +95,7 @@ def transform(src: Photo, dst: Photo, scale: Union[float, Literal["fit"]] = 1.0,
     mirror_words: Tuple[str, ...] = ()
     if mirror is not None:
         mirror_words = ("-mirror", _checks.word("mirror", mirror, MIRRORS))
-    interpolation = _checks.word("interpolation", interpolation, INTERPOLATIONS)
+    method = _checks.word("interpolation", interpolation, INTERPOLATIONS)
     tk = interpreter_for({"src": src, "dst": dst}, master)
     call(tk, "::phomat::transform", src_name, dst_name, "-scale", scale_word, "-angle", angle_word,
-         "-xpan", xpan, "-ypan", ypan, *mirror_words, "-interpolation", interpolation)
+         "-xpan", xpan, "-ypan", ypan, *mirror_words, "-interpolation", method)

@@ -4,7 +4,9 @@ from __future__ import annotations
 
 import os
 import tkinter
-from typing import Optional, Union
+from typing import Any, Dict, Optional, Union
+
+from _tkinter import TkappType
 
 from ._version import __version__
 
@@ -32,7 +34,7 @@ def load(master: Optional[tkinter.Misc] = None) -> str:
     return load_into(interpreter_of(master))
 
 
-def load_into(tk) -> str:
+def load_into(tk: TkappType) -> str:
     """load() for a Tcl interpreter object (``widget.tk``)."""
     provided = str(tk.call("package", "provide", "phomat"))
     if provided:
@@ -49,10 +51,11 @@ def load_into(tk) -> str:
         raise PhomatError(str(error)) from None
 
 
-def interpreter_of(master: Optional[tkinter.Misc], what: str = "load phomat"):
+def interpreter_of(master: Optional[tkinter.Misc], what: str = "load phomat") -> TkappType:
     """The Tcl interpreter of *master*, or of the default root when None."""
     if master is None:
-        return tkinter._get_default_root(what).tk
+        root: tkinter.Misc = tkinter._get_default_root(what)  # type: ignore[attr-defined]
+        return root.tk
     if not isinstance(master, tkinter.Misc):
         raise TypeError(f"master must be a tkinter widget or Tk, not {type(master).__name__}")
     return master.tk
@@ -61,14 +64,14 @@ def interpreter_of(master: Optional[tkinter.Misc], what: str = "load phomat"):
 def photo_name(argument: str, photo: Photo) -> str:
     """The Tcl name of a photo given as a PhotoImage or a name."""
     if isinstance(photo, tkinter.PhotoImage):
-        return photo.name
+        return str(photo.name)
     if isinstance(photo, str):
         return photo
     raise TypeError(f"{argument} must be a tkinter.PhotoImage or a photo name, "
                     f"not {type(photo).__name__}")
 
 
-def interpreter_for(photos: dict, master: Optional[tkinter.Misc]):
+def interpreter_for(photos: Dict[str, Any], master: Optional[tkinter.Misc]) -> TkappType:
     """The one interpreter that owns the photos (argument name -> photo).
 
     A PhotoImage brings its own interpreter; names need *master* or the
@@ -89,7 +92,7 @@ def interpreter_for(photos: dict, master: Optional[tkinter.Misc]):
     return tk
 
 
-def call(tk, *words) -> None:
+def call(tk: TkappType, *words: Any) -> None:
     """Runs one package command; its errors become PhomatError."""
     try:
         tk.call(*words)
