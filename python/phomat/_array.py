@@ -46,7 +46,8 @@ def show_array(photo: Photo, array: Any, level: int = 0, window: int = 1, *,
     through an anonymous memory file, or where the system has neither, a
     file in a private directory (mode 0700, in /dev/shm when it can); each
     is gone when the call returns, whether it succeeds, fails or is
-    interrupted.
+    interrupted. The pipe reads the array's own memory, so no other thread
+    may change the array while the call runs.
     """
     name = photo_name("photo", photo)
     samples, pformat = _samples(array)
