@@ -46,6 +46,11 @@ def load_into(tk: TkappType) -> str:
         auto_path = tk.call("set", "auto_path")
         if int(tk.call("lsearch", "-exact", auto_path, LIBRARY_DIR)) < 0:
             tk.call("set", "auto_path", tk.call("linsert", auto_path, 0, LIBRARY_DIR))
+        # Tcl scans auto_path only for packages it knows no copy of: once
+        # another phomat of this version was registered (an installed one,
+        # found by an earlier package require), it would load that. The
+        # shipped index registers the shipped library in its place.
+        tk.call("apply", "dir {source [file join $dir pkgIndex.tcl]}", LIBRARY_DIR)
         return str(tk.call("package", "require", "-exact", "phomat", __version__))
     except tkinter.TclError as error:
         raise PhomatError(str(error)) from None

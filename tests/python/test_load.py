@@ -36,6 +36,22 @@ def test_each_interpreter_is_loaded_on_its_own(root, other_root):
     assert phomat.load(other_root) == phomat.__version__
 
 
+def test_the_shipped_library_wins_over_another_copy_tcl_knows(other_root, tmp_path):
+    # Another phomat of the same version whose index Tcl has already read,
+    # as an installed copy is after any package require that scanned for it.
+    elsewhere = tmp_path / "phomat-elsewhere"
+    elsewhere.mkdir()
+    (elsewhere / "pkgIndex.tcl").write_text(
+        f'package ifneeded phomat {phomat.__version__} {{error "the other copy was loaded"}}\n')
+    tk = other_root.tk
+    tk.call("set", "auto_path", tk.call("linsert", tk.call("set", "auto_path"), 0, str(elsewhere)))
+    tk.call("catch", "package require no-such-package")
+    assert "the other copy" in str(tk.call("package", "ifneeded", "phomat", phomat.__version__))
+    assert phomat.load(other_root) == phomat.__version__
+    shipped = os.path.join(os.path.dirname(os.path.abspath(phomat.__file__)), "tcl", "libphomat.so")
+    assert loaded_copies(tk) == [shipped]
+
+
 def test_load_rejects_what_is_no_widget():
     with pytest.raises(TypeError, match="master"):
         phomat.load("root")
