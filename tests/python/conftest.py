@@ -1,0 +1,68 @@
+"""Fixtures of the Python package's tests: an X display, one Tk root for the
+session, and photos read back as RGBA bytes.
+
+The package under test is the one on sys.path: ctest puts the staged copy
+of the build directory (BUILD/python) there through PYTHONPATH.
+"""
+import os
+import subprocess
+
+import pytest
+
+tkinter = pytest.importorskip("tkinter", reason="python3-tk is missing (Debian: apt-get install python3-tk)")
+
+
+@pytest.fixture(scope="session", autouse=True)
+def display():
+    """A private Xvfb when no DISPLAY is set; its display name otherwise."""
+    if os.environ.get("DISPLAY"):
+        yield os.environ["DISPLAY"]
+        return
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
+        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    with os.fdopen(read_end) as ready:
+        number = ready.readline().strip()
+    if not number:
+        server.kill()
+        pytest.fail("Xvfb did not start")
+    os.environ["DISPLAY"] = ":" + number
+    try:
+        yield os.environ["DISPLAY"]
+    finally:
+        del os.environ["DISPLAY"]
+        server.kill()
+        server.wait()
+
+
+@pytest.fixture(scope="session")
+def root(display):
+    """The session's Tk, created first, so it is tkinter's default root."""
+    tk = tkinter.Tk()
+    tk.withdraw()
+    yield tk
+    tk.destroy()
+
+
+@pytest.fixture
+def other_root(root):
+    """A second Tcl interpreter with Tk, for photos that belong elsewhere."""
+    tk = tkinter.Tk()
+    tk.withdraw()
+    yield tk
+    tk.destroy()
+
+
+@pytest.fixture
+def photo(root):
+    """photo(width, height): a new photo of the session root."""
+    made = []
+
+    def make(width=0, height=0):
+        made.append(tkinter.PhotoImage(master=root, width=width, height=height))
+        return made[-1]
+
+    yield make
+    del made[:]
