@@ -4,3 +4,7 @@
 include(GNUInstallDirs)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/viewer/phomat-view DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/doc/phomat.n DESTINATION ${CMAKE_INSTALL_MANDIR}/mann)
+# The viewer's modules; it looks for them in ../share/phomat-view beside
+# bin/phomat-view (and in lib/ beside the script in the source tree).
+file(GLOB PHOMAT_VIEWER_MODULES CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/viewer/lib/*.tcl)
+install(FILES ${PHOMAT_VIEWER_MODULES} DESTINATION ${CMAKE_INSTALL_DATADIR}/phomat-view)

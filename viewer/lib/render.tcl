@@ -1,0 +1,219 @@
+# Drawing the view. Two ways, chosen per refresh:
+#  direct     raw2image straight into a photo of the picture's size on
+#             screen, placed on the canvas: one call per window change, and
+#             a pan only moves the canvas image. It serves point sampling
+#             (raw2image's own) without a turn or mirror, and the methods
+#             that draw pixel for pixel at scale 1, while that photo is
+#             not much larger than the view.
+#  transform  raw2image into a photo of the whole slice at its own size,
+#             kept until the window or the slice changes, then transform
+#             into a photo a little larger than the view. transform pans
+#             by whole source pixels; the rest of the pan moves the canvas
+#             image, which the extra margin keeps covered.
+#
+# The mapping of transform, from a view position d to the source:
+#     source = centre - pan + R(M (d - view centre)) / scale
+# M mirrors, R(u, v) = (u cos t + v sin t, -u sin t + v cos t) turns by the
+# angle t. Both ways draw this same mapping.
+
+# The scale in screen pixels per source pixel, fit resolved as transform
+# resolves it.
+proc ::view::currentScale {} {
+    variable V
+    if {$V(scale) ne "fit"} {
+        return $V(scale)
+    }
+    # Fit covers the picture as it stands on screen: a quarter turn swaps
+    # its sides, any other angle needs the bounding box of the turn.
+    set t [expr {$V(angle) * acos(-1) / 180.0}]
+    set c [expr {abs(cos($t))}]
+    set s [expr {abs(sin($t))}]
+    if {$c < 1e-9} {set c 0.0}
+    if {$s < 1e-9} {set s 0.0}
+    set bw [expr {$V(width) * $c + $V(height) * $s}]
+    set bh [expr {$V(width) * $s + $V(height) * $c}]
+    expr {min(double($V(dw)) / $bw, double($V(dh)) / $bh)}
+}
+
+# The interpolation name in use: the user's, or linear while the view
+# shrinks the picture (point would drop whole rows) and point otherwise.
+proc ::view::currentMethod {} {
+    variable V
+    variable methods
+    if {$V(method) ne ""} {
+        return [lindex $methods [expr {$V(method) - 1}]]
+    }
+    expr {[currentScale] < 1.0 ? "linear" : "point"}
+}
+
+# Screen offset (u, v) from the view centre to a source offset from the
+# source centre less the pan, and back.
+proc ::view::screenToSource {u v s} {
+    variable V
+    if {$V(mirrorh)} {set u [expr {-$u}]}
+    if {$V(mirrorv)} {set v [expr {-$v}]}
+    set t [expr {$V(angle) * acos(-1) / 180.0}]
+    list [expr {($u * cos($t) + $v * sin($t)) / $s}] \
+         [expr {(-$u * sin($t) + $v * cos($t)) / $s}]
+}
+
+proc ::view::sourceToScreen {x y s} {
+    variable V
+    set t [expr {$V(angle) * acos(-1) / 180.0}]
+    set u [expr {($x * cos($t) - $y * sin($t)) * $s}]
+    set v [expr {($x * sin($t) + $y * cos($t)) * $s}]
+    if {$V(mirrorh)} {set u [expr {-$u}]}
+    if {$V(mirrorv)} {set v [expr {-$v}]}
+    list $u $v
+}
+
+# The source position under canvas point (x, y), and the canvas point of a
+# source position.
+proc ::view::toSource {x y} {
+    variable V
+    lassign [screenToSource [expr {$x - $V(dw) / 2.0}] [expr {$y - $V(dh) / 2.0}] \
+        [currentScale]] u v
+    list [expr {$V(width) / 2.0 - $V(xpan) + $u}] [expr {$V(height) / 2.0 - $V(ypan) + $v}]
+}
+
+proc ::view::toScreen {x y} {
+    variable V
+    lassign [sourceToScreen [expr {$x - $V(width) / 2.0 + $V(xpan)}] \
+        [expr {$y - $V(height) / 2.0 + $V(ypan)}] [currentScale]] u v
+    list [expr {$V(dw) / 2.0 + $u}] [expr {$V(dh) / 2.0 + $v}]
+}
+
+# The source pixel drawn at canvas point (x, y): the one point sampling
+# picks, whose centre is nearest.
+proc ::view::pixelAt {x y} {
+    lassign [toSource $x $y] sx sy
+    list [expr {int(floor($sx + 0.5))}] [expr {int(floor($sy + 0.5))}]
+}
+
+proc ::view::unturned {} {
+    variable V
+    expr {fmod($V(angle), 360.0) == 0 && !$V(mirrorh) && !$V(mirrorv)}
+}
+
+proc ::view::mirrorWord {} {
+    variable V
+    return [expr {$V(mirrorh) ? "h" : ""}][expr {$V(mirrorv) ? "v" : ""}]
+}
+
+# Draws the view. The key of each step tells whether its photo already
+# holds what is needed, so a pan or a readout never redoes work.
+proc ::view::render {} {
+    variable V
+    variable identityAtOne
+    if {$V(sliceFile) eq "" || $V(dw) < 1 || $V(dh) < 1} {
+        return
+    }
+    set s [currentScale]
+    set method [currentMethod]
+    lassign [rawWindow] rawLevel rawWidth
+    set fw [expr {max(1, round($V(width) * $s))}]
+    set fh [expr {max(1, round($V(height) * $s))}]
+    if {[unturned] && ($method eq "point" || ($s == 1.0 && $method in $identityAtOne))
+            && $fw * $fh <= 2 * $V(dw) * $V(dh)} {
+        set V(path) direct
+        set key [list direct $V(sliceFile) $V(sliceKey) $V(width) $V(height) $V(pformat) \
+            $rawLevel $rawWidth $fw $fh]
+        if {$key ne $V(shownKey)} {
+            $V(shown) configure -width $fw -height $fh
+            ::phomat::raw2image $V(shown) -file $V(sliceFile) -width $V(width) \
+                -height $V(height) -pformat $V(pformat) -wl $rawLevel -ww $rawWidth
+            set V(shownKey) $key
+        }
+        # raw2image puts the source centre on the photo centre.
+        lassign [toScreen [expr {$V(width) / 2.0}] [expr {$V(height) / 2.0}]] cx cy
+        set V(place) [list [expr {round($cx - $fw / 2.0)}] [expr {round($cy - $fh / 2.0)}]]
+    } else {
+        set V(path) transform
+        set skey [list $V(sliceFile) $V(sliceKey) $V(width) $V(height) $V(pformat) \
+            $rawLevel $rawWidth]
+        if {$skey ne $V(sourceKey)} {
+            if {$V(source) eq ""} {
+                set V(source) [image create photo]
+            }
+            $V(source) configure -width $V(width) -height $V(height)
+            ::phomat::raw2image $V(source) -file $V(sliceFile) -width $V(width) \
+                -height $V(height) -pformat $V(pformat) -wl $rawLevel -ww $rawWidth
+            set V(sourceKey) $skey
+        }
+        set margin [expr {int(ceil($s * 0.71)) + 1}]
+        set pw [expr {$V(dw) + 2 * $margin}]
+        set ph [expr {$V(dh) + 2 * $margin}]
+        set xpan [expr {round($V(xpan))}]
+        set ypan [expr {round($V(ypan))}]
+        set options [list -scale $s -angle $V(angle) -xpan $xpan -ypan $ypan \
+            -interpolation $method]
+        if {[mirrorWord] ne ""} {
+            lappend options -mirror [mirrorWord]
+        }
+        set key [list transform $skey $pw $ph {*}$options]
+        if {$key ne $V(shownKey)} {
+            $V(shown) configure -width $pw -height $ph
+            ::phomat::transform $V(source) $V(shown) {*}$options
+            set V(shownKey) $key
+        }
+        # The photo shows the pan rounded; the rest moves it on the canvas.
+        lassign [sourceToScreen [expr {$V(xpan) - $xpan}] [expr {$V(ypan) - $ypan}] $s] ox oy
+        set V(place) [list [expr {round($ox) - $margin}] [expr {round($oy) - $margin}]]
+    }
+    if {$V(gui)} {
+        .c coords picture {*}$V(place)
+    }
+}
+
+# Coalesces the work of a burst of events (a drag, a resize) into one
+# refresh when Tk is idle: the refresh reads the state as the last event
+# left it, so the last event is always the one shown.
+proc ::view::schedule {} {
+    variable V
+    if {$V(pending) eq ""} {
+        set V(pending) [after idle ::view::refresh]
+    }
+}
+
+proc ::view::refresh {} {
+    variable V
+    set V(pending) {}
+    incr V(refreshes)
+    render
+    if {$V(gui)} {
+        drawMeasurements
+        status
+        showReadout
+    }
+}
+
+# What the view shows, composed on black as it appears on screen, in a new
+# photo of the view's size that the caller deletes.
+proc ::view::viewPhoto {} {
+    variable V
+    set flat [image create photo -width $V(dw) -height $V(dh)]
+    $flat put black -to 0 0 $V(dw) $V(dh)
+    if {$V(sliceFile) eq ""} {
+        return $flat
+    }
+    lassign $V(place) px py
+    set x0 [expr {max(0, $px)}]
+    set y0 [expr {max(0, $py)}]
+    set x1 [expr {min($V(dw), $px + [image width $V(shown)])}]
+    set y1 [expr {min($V(dh), $py + [image height $V(shown)])}]
+    if {$x1 > $x0 && $y1 > $y0} {
+        $flat copy $V(shown) -from [expr {$x0 - $px}] [expr {$y0 - $py}] \
+            [expr {$x1 - $px}] [expr {$y1 - $py}] -to $x0 $y0 -compositingrule overlay
+    }
+    return $flat
+}
+
+# Writes what the view shows as PNG; transparent pixels are saved black.
+proc ::view::savePng {path} {
+    set flat [viewPhoto]
+    try {
+        $flat write $path -format png
+    } finally {
+        image delete $flat
+    }
+}
