@@ -176,8 +176,14 @@ proc ::view::showReadout {} {
         return
     }
     set text {}
-    if {$V(pointer) ne "" && $V(sliceFile) ne ""} {
-        set text [readout {*}[pixelAt {*}$V(pointer)]]
+    # Only where the photo lies: the direct drawing covers the picture alone.
+    if {$V(pointer) ne "" && $V(sliceFile) ne "" && $V(map) ne ""} {
+        lassign $V(pointer) x y
+        lassign $V(place) px py
+        if {$x >= $px && $y >= $py && $x < $px + [image width $V(shown)]
+                && $y < $py + [image height $V(shown)]} {
+            set text [readout {*}[pixelAt $x $y]]
+        }
     }
     .readout configure -text $text
 }

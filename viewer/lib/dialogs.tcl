@@ -135,6 +135,7 @@ proc ::view::openFile {path args} {
     }
     set V(sourceKey) {}
     set V(shownKey) {}
+    set V(map) {}
     .c delete hint
     clearMeasurements
     resetView

@@ -67,27 +67,54 @@ proc ::view::sourceToScreen {x y s} {
     list $u $v
 }
 
+# The mapping on screen, as {ox oy cx cy s turned}: canvas point (ox, oy)
+# shows source position (cx, cy), and s is the scale; turned 0 when the
+# drawing has no turn or mirror. Once a picture is drawn it is the mapping
+# of that drawing, rounding of its placement included, so that the readout
+# names the pixel that is shown; before, the ideal one of V.
+proc ::view::mapping {} {
+    variable V
+    if {$V(map) ne ""} {
+        return $V(map)
+    }
+    list [expr {$V(dw) / 2.0}] [expr {$V(dh) / 2.0}] \
+        [expr {$V(width) / 2.0 - $V(xpan)}] [expr {$V(height) / 2.0 - $V(ypan)}] \
+        [currentScale] 1
+}
+
 # The source position under canvas point (x, y), and the canvas point of a
 # source position.
 proc ::view::toSource {x y} {
-    variable V
-    lassign [screenToSource [expr {$x - $V(dw) / 2.0}] [expr {$y - $V(dh) / 2.0}] \
-        [currentScale]] u v
-    list [expr {$V(width) / 2.0 - $V(xpan) + $u}] [expr {$V(height) / 2.0 - $V(ypan) + $v}]
+    lassign [mapping] ox oy cx cy s turned
+    set u [expr {$x - $ox}]
+    set v [expr {$y - $oy}]
+    if {$turned} {
+        lassign [screenToSource $u $v $s] u v
+    } else {
+        set u [expr {$u / $s}]
+        set v [expr {$v / $s}]
+    }
+    list [expr {$cx + $u}] [expr {$cy + $v}]
 }
 
 proc ::view::toScreen {x y} {
-    variable V
-    lassign [sourceToScreen [expr {$x - $V(width) / 2.0 + $V(xpan)}] \
-        [expr {$y - $V(height) / 2.0 + $V(ypan)}] [currentScale]] u v
-    list [expr {$V(dw) / 2.0 + $u}] [expr {$V(dh) / 2.0 + $v}]
+    lassign [mapping] ox oy cx cy s turned
+    set u [expr {$x - $cx}]
+    set v [expr {$y - $cy}]
+    if {$turned} {
+        lassign [sourceToScreen $u $v $s] u v
+    } else {
+        set u [expr {$u * $s}]
+        set v [expr {$v * $s}]
+    }
+    list [expr {$ox + $u}] [expr {$oy + $v}]
 }
 
-# The source pixel drawn at canvas point (x, y): the one point sampling
-# picks, whose centre is nearest.
+# The source pixel drawn at canvas pixel (x, y) by point sampling, which
+# truncates the position plus one half toward zero.
 proc ::view::pixelAt {x y} {
     lassign [toSource $x $y] sx sy
-    list [expr {int(floor($sx + 0.5))}] [expr {int(floor($sy + 0.5))}]
+    list [expr {int($sx + 0.5)}] [expr {int($sy + 0.5)}]
 }
 
 proc ::view::unturned {} {
@@ -124,9 +151,15 @@ proc ::view::render {} {
                 -height $V(height) -pformat $V(pformat) -wl $rawLevel -ww $rawWidth
             set V(shownKey) $key
         }
-        # raw2image puts the source centre on the photo centre.
+        # raw2image puts the source centre on the photo centre, at the
+        # scale that fits the picture into the photo.
+        set V(map) {}
         lassign [toScreen [expr {$V(width) / 2.0}] [expr {$V(height) / 2.0}]] cx cy
         set V(place) [list [expr {round($cx - $fw / 2.0)}] [expr {round($cy - $fh / 2.0)}]]
+        lassign $V(place) px py
+        set V(map) [list [expr {$px + $fw / 2.0}] [expr {$py + $fh / 2.0}] \
+            [expr {$V(width) / 2.0}] [expr {$V(height) / 2.0}] \
+            [expr {min(double($fw) / $V(width), double($fh) / $V(height))}] 0]
     } else {
         set V(path) transform
         set skey [list $V(sliceFile) $V(sliceKey) $V(width) $V(height) $V(pformat) \
@@ -159,6 +192,9 @@ proc ::view::render {} {
         # The photo shows the pan rounded; the rest moves it on the canvas.
         lassign [sourceToScreen [expr {$V(xpan) - $xpan}] [expr {$V(ypan) - $ypan}] $s] ox oy
         set V(place) [list [expr {round($ox) - $margin}] [expr {round($oy) - $margin}]]
+        lassign $V(place) px py
+        set V(map) [list [expr {$px + $pw / 2.0}] [expr {$py + $ph / 2.0}] \
+            [expr {$V(width) / 2.0 - $xpan}] [expr {$V(height) / 2.0 - $ypan}] $s 1]
     }
     if {$V(gui)} {
         .c coords picture {*}$V(place)

@@ -74,6 +74,7 @@ namespace eval ::view {
         shown     {}
         shownKey  {}
         place     {0 0}
+        map       {}
         path      {}
         pending   {}
         refreshes 0
@@ -118,6 +119,7 @@ namespace eval ::view {
     #  shown      the photo on the canvas
     #  shownKey   the parameters that shown was drawn with
     #  place      canvas position of the top-left corner of shown
+    #  map        the mapping of the last drawing (see mapping), {} before one
     #  path       how the last picture was drawn: direct or transform
     #  pending    the after-idle id of a scheduled refresh, {} for none
     #  refreshes  refreshes done so far (the benchmark counts them)
