@@ -43,7 +43,7 @@ namespace eval ::view {
         CubicA      Interpolation cubic-a        {<Key-3> <Key-KP_3>} 3 {::view::setMethod 3} {radio method 3}
         CubicB      Interpolation cubic-b        {<Key-4> <Key-KP_4>} 4 {::view::setMethod 4} {radio method 4}
         CubicC      Interpolation cubic-c        {<Key-5> <Key-KP_5>} 5 {::view::setMethod 5} {radio method 5}
-        AutoMethod  Interpolation "automatic: linear while shrinking, else point" {<Key-0> <Key-KP_0>} 0
+        AutoMethod  Interpolation "automatic: smooth while shrinking, else point" {<Key-0> <Key-KP_0>} 0
             {::view::setMethod {}} {radio method {}}
 
         Brain       Window "brain (40 / 80)"     {<Key-F1>}     F1      {::view::setWindow 40 80} {}

@@ -35,15 +35,18 @@ proc ::view::currentScale {} {
     expr {min(double($V(dw)) / $bw, double($V(dh)) / $bh)}
 }
 
-# The interpolation name in use: the user's, or linear while the view
-# shrinks the picture (point would drop whole rows) and point otherwise.
+# The interpolation name in use: the user's, or else point at full size
+# and above, and while the view shrinks the picture one that reads every
+# row, since point drops rows: linear above half size, from it cubic-a,
+# as linear's two taps no longer reach every row there.
 proc ::view::currentMethod {} {
     variable V
     variable methods
     if {$V(method) ne ""} {
         return [lindex $methods [expr {$V(method) - 1}]]
     }
-    expr {[currentScale] < 1.0 ? "linear" : "point"}
+    set s [currentScale]
+    expr {$s >= 1.0 ? "point" : ($s > 0.5 ? "linear" : "cubic-a")}
 }
 
 # Screen offset (u, v) from the view centre to a source offset from the
