@@ -113,7 +113,16 @@ proc ::view::stepSlice {delta} {
 # with the width so that narrow and wide windows both feel responsive.
 proc ::view::windowDragStart {x y} {
     variable V
+    set V(windowDrag) 1
     set V(drag) [list $x $y $V(level) $V(ww) [expr {max(1.0, $V(ww) / 256.0)}]]
+}
+
+# The release draws the picture with the method chosen again.
+proc ::view::windowDragEnd {} {
+    variable V
+    set V(windowDrag) 0
+    set V(drag) {}
+    schedule
 }
 
 proc ::view::windowDrag {x y} {

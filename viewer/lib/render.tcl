@@ -135,11 +135,18 @@ proc ::view::mirrorWord {} {
 proc ::view::render {} {
     variable V
     variable identityAtOne
+    variable slowDraw
     if {$V(sliceFile) eq "" || $V(dw) < 1 || $V(dh) < 1} {
         return
     }
     set s [currentScale]
     set method [currentMethod]
+    # While the window is dragged over a picture whose last full drawing
+    # was slow, the drag is drawn with point sampling straight from the
+    # file, and the method chosen once the button is released.
+    if {$V(windowDrag) && $V(slowDraw) && [unturned]} {
+        set method point
+    }
     lassign [rawWindow] rawLevel rawWidth
     set fw [expr {max(1, round($V(width) * $s))}]
     set fh [expr {max(1, round($V(height) * $s))}]
@@ -165,6 +172,7 @@ proc ::view::render {} {
             [expr {min(double($fw) / $V(width), double($fh) / $V(height))}] 0]
     } else {
         set V(path) transform
+        set start [clock microseconds]
         set skey [list $V(sliceFile) $V(sliceKey) $V(width) $V(height) $V(pformat) \
             $rawLevel $rawWidth]
         if {$skey ne $V(sourceKey)} {
@@ -191,6 +199,7 @@ proc ::view::render {} {
             $V(shown) configure -width $pw -height $ph
             ::phomat::transform $V(source) $V(shown) {*}$options
             set V(shownKey) $key
+            set V(slowDraw) [expr {[clock microseconds] - $start > $slowDraw}]
         }
         # The photo shows the pan rounded; the rest moves it on the canvas.
         lassign [sourceToScreen [expr {$V(xpan) - $xpan}] [expr {$V(ypan) - $ypan}] $s] ox oy

@@ -33,6 +33,11 @@ namespace eval ::view {
     # photos are refused before one is made.
     variable photoLimit [expr {2**31}]
 
+    # A full drawing slower than this (microseconds) makes window drags
+    # draw with point sampling until the button is released: about the
+    # time a motion event takes to arrive, so that the view keeps up.
+    variable slowDraw 30000
+
     # Percentile windows and their statistics look at no more samples than
     # this, taken evenly through the slice.
     variable percentileSamples 262144
@@ -84,6 +89,8 @@ namespace eval ::view {
         size      {}
         help      0
         drag      {}
+        windowDrag 0
+        slowDraw  0
         tool      pan
         pointer   {}
         ruler     {}
@@ -128,6 +135,8 @@ namespace eval ::view {
     #  size       {w h} from -size, {} for the default
     #  help       1 when --help or -h was given
     #  drag       what the current mouse drag started from
+    #  windowDrag 1 while the right button drags the window
+    #  slowDraw   1 when the last drawing through transform took longer than slowDraw
     #  tool       what a left drag does: pan, ruler, box or ellipse
     #  pointer    last pointer position on the canvas, {} when outside
     #  ruler      {x0 y0 x1 y1} in source positions, {} for none

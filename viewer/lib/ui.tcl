@@ -111,6 +111,7 @@ proc ::view::buildWindow {} {
     }
     bind .c <ButtonPress-3> {::view::windowDragStart %x %y}
     bind .c <B3-Motion> {::view::windowDrag %x %y; ::view::pointerAt %x %y}
+    bind .c <ButtonRelease-3> ::view::windowDragEnd
     bind .c <ButtonPress-1> {::view::leftPress %x %y}
     bind .c <B1-Motion> {::view::leftDrag %x %y; ::view::pointerAt %x %y}
     bind .c <ButtonRelease-1> {::view::leftRelease %x %y}
