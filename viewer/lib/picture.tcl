@@ -297,7 +297,9 @@ proc ::view::autoWindow {how} {
     set hi [modality $hi]
     # raw2image shows the value level - width/2 black and level + width/2
     # white, so this window spans lo to hi.
-    set width [expr {max(1, $hi - $lo)}]
-    list [expr {($lo + $hi) / 2.0 == round(($lo + $hi) / 2.0) ?
-                int(round(($lo + $hi) / 2.0)) : ($lo + $hi) / 2.0}] $width
+    set level [expr {($lo + $hi) / 2.0}]
+    if {[string is entier $lo] && [string is entier $hi]} {
+        set level [expr {round($level)}]
+    }
+    list $level [expr {max(1, $hi - $lo)}]
 }
