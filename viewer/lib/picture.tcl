@@ -20,8 +20,9 @@ proc ::view::openPicture {path} {
     }
     # A FIFO with no writer would block raw2image forever, a device would
     # be read without end: only regular files are read.
-    if {[file type [file normalize $path]] ne "file"} {
-        error "couldn't open $path: it is a [file type [file normalize $path]], not a regular file"
+    file stat $path info
+    if {$info(type) ne "file"} {
+        error "couldn't open $path: it is a $info(type), not a regular file"
     }
     if {[dicomAvailable] && [dicom::probe $path]} {
         return [openDicom [list [dicom::read $path]] $path]
