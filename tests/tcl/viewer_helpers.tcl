@@ -105,6 +105,15 @@ proc startViewer {args} {
     startView -width 512 -height 512 {*}$args $::phantom
 }
 
+# The integers from start up to but not including start + count.
+proc iota {count {start 0}} {
+    set result {}
+    for {set i 0} {$i < $count} {incr i} {
+        lappend result [expr {$start + $i}]
+    }
+    return $result
+}
+
 # Writes a raw i16 file of the given samples.
 proc writeI16 {name samples} {
     writeBytes $name [binary format s* $samples]
