@@ -114,6 +114,12 @@ proc iota {count {start 0}} {
     return $result
 }
 
+# The viewers of the tests keep their temporary slice files here, not in
+# /tmp: a child interpreter that is deleted never quits to remove them.
+set viewerTemps [scratchFile viewer-tmp]
+file mkdir $viewerTemps
+set ::env(TMPDIR) $viewerTemps
+
 # Writes a raw i16 file of the given samples.
 proc writeI16 {name samples} {
     writeBytes $name [binary format s* $samples]
