@@ -574,8 +574,9 @@ proc ::dicom::series {dir} {
     if {[dict size $bySeries] > 1} {
         set parts {}
         dict for {uid files} $bySeries {
+            set n [llength $files]
             lappend parts "[expr {$uid eq "" ? "(no series UID)" : $uid}]:\
-                [llength $files] files, first [lindex $files 0]"
+                $n file[expr {$n == 1 ? "" : "s"}], first [lindex $files 0]"
         }
         Fail SERIES $dir "holds [dict size $bySeries] series; open one\
             file, or a folder with one series ([join $parts {; }])"
