@@ -118,7 +118,15 @@ proc iota {count {start 0}} {
 # /tmp: a child interpreter that is deleted never quits to remove them.
 set viewerTemps [scratchFile viewer-tmp]
 file mkdir $viewerTemps
+set viewerTmpdir [array get ::env TMPDIR]
 set ::env(TMPDIR) $viewerTemps
+
+# The end of a viewer suite: its temporary folder goes, TMPDIR is restored.
+proc viewerCleanup {} {
+    file delete -force $::viewerTemps
+    unset ::env(TMPDIR)
+    array set ::env $::viewerTmpdir
+}
 
 # Writes a raw i16 file of the given samples.
 proc writeI16 {name samples} {

@@ -248,10 +248,11 @@ proc ::view::readSamples {col row count} {
 # The value shown for a stored sample: CT numbers for DICOM data.
 proc ::view::modality {sample} {
     variable V
-    if {$V(slope) == 1 && $V(intercept) == int($V(intercept))} {
-        return [expr {$sample + int($V(intercept))}]
+    set value [expr {$V(slope) * $sample + $V(intercept)}]
+    if {$value == round($value)} {
+        return [expr {round($value)}]
     }
-    expr {$V(slope) * $sample + $V(intercept)}
+    format %.6g $value
 }
 
 # The window in the file's stored units, as raw2image takes it.
