@@ -195,6 +195,34 @@ puts [format "%-40s %7s %7.2f %7.2f %6.1f %s" "volume 512^2 x 20, slice change" 
     [expr {$ms / $tk}] [$child eval {set ::view::V(path)}]]
 interp delete $child
 
+# DICOM: opening a 512^2 slice (parse, extract, first drawing), and slice
+# changes through a folder of 20, when the fixture writer can run.
+set makeDicom [file join $top tools make_dicom.py]
+if {[file isfile $makeDicom] && ![catch {exec /usr/bin/python3 -c "import pydicom"}]} {
+    set series [file join $dir series]
+    file mkdir $series
+    set cases {}
+    for {set k 0} {$k < 20} {incr k} {
+        lappend cases "s$k.dcm rows=512 cols=512 ramp=$k,3 intercept=-1024 slope=1\
+            center=40 width=400 spacing=0.7/0.7 position=0/0/$k"
+    }
+    exec /usr/bin/python3 $makeDicom write $series << [join $cases \n]
+    set child [startViewer -size 512x512 -width 512 -height 512 $small]
+    set times {}
+    for {set i 0} {$i < 7} {incr i} {
+        set t0 [clock microseconds]
+        $child eval [list ::view::openFile [file join $series s$i.dcm]]
+        $child eval update
+        lappend times [expr {([clock microseconds] - $t0) / 1000.0}]
+    }
+    puts [format "%-40s %7s %7.2f" "DICOM 512^2 slice, open and draw" - [median $times]]
+    interp delete $child
+    set child [startViewer -size 512x512 $series]
+    set ms [sliceCost $child]
+    puts [format "%-40s %7s %7.2f" "DICOM folder of 20, slice change" - $ms]
+    interp delete $child
+}
+
 puts "\nBursts of 50 motion events, one update: refreshes, last window shown, window"
 foreach key [lsort [array names bursts]] {
     puts [format "  %-44s %s" $key $bursts($key)]

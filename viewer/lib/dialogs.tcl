@@ -111,6 +111,7 @@ proc ::view::openFile {path args} {
     set V(slices) 0
     set V(windowSet) 0
     set V(sliceFile) {}
+    set V(extracted) {}
     if {[catch {
         parseArgs $args
         set warnings [openPicture $path]
@@ -128,7 +129,7 @@ proc ::view::openFile {path args} {
     }
     # The old picture's temporary files are no longer needed.
     foreach temp $temps {
-        if {$temp ne $V(sliceFile)} {
+        if {$temp ni [concat $V(sliceFile) [lmap {k e} $V(extracted) {lindex $e 0}]]} {
             file delete $temp
             set V(temps) [lsearch -all -inline -exact -not $V(temps) $temp]
         }

@@ -125,6 +125,7 @@ proc ::view::openDicom {series path} {
     set V(spacing) [dict get $first spacing]
     set V(unit) [expr {[dict get $first modality] eq "CT" ? "HU" : ""}]
     set V(sliceKey) {}
+    set V(extracted) {}
     loadSlice $V(slice)
     if {!$V(windowSet) && $V(pformat) eq "i16"} {
         set center [dict get $first center]
@@ -193,11 +194,14 @@ proc ::view::loadSlice {k} {
     }
     closeReadout
     if {$V(kind) eq "dicom"} {
-        if {$V(sliceFile) eq "" || $V(sliceFile) ni $V(temps)} {
-            set V(sliceFile) [tempFile]
+        # Each slice is extracted once: going back to it costs nothing.
+        if {![dict exists $V(extracted) $k]} {
+            set file [tempFile]
+            set format [dicom::extract [lindex $V(series) $k] $file]
+            dict set V(extracted) $k [list $file [dict get $format pformat] \
+                [dict get $format a] [dict get $format b]]
         }
-        lassign [dicom::extract [lindex $V(series) $k] $V(sliceFile)] \
-            - V(pformat) - V(slope) - V(intercept)
+        lassign [dict get $V(extracted) $k] V(sliceFile) V(pformat) V(slope) V(intercept)
     } elseif {$V(slices) == 1} {
         set V(sliceFile) $V(file)
     } else {

@@ -54,6 +54,7 @@ namespace eval ::view {
         series    {}
         sliceFile {}
         sliceKey  {}
+        extracted {}
         slope     1
         intercept 0
         unit      {}
@@ -107,6 +108,8 @@ namespace eval ::view {
     #  series     DICOM only: the header dict of each slice, in order
     #  sliceFile  the file raw2image reads for the slice shown
     #  sliceKey   which slice sliceFile holds, {} for none
+    #  extracted  DICOM only: slice -> {file pformat slope intercept} of the
+    #             slices extracted so far
     #  slope, intercept  value = slope * sample + intercept (1 and 0 for raw)
     #  unit       unit of the values shown ("HU" for CT), or {}
     #  spacing    {row col} pixel spacing in mm, {} when unknown
