@@ -167,7 +167,7 @@ makeRaw $vol 512 512 20
 
 puts "phomat-view responsiveness, $updates updates per case, median ms ([clock format [clock seconds] -gmt 1])"
 puts "drag: a right-drag motion drawn; full: a window change drawn with the method"
-puts [format "%-40s %7s %7s %7s %6s %s" case drag full "Tk copy" "ratio" path]
+puts [format "%-48s %7s %7s %7s %6s %s" case drag full "Tk copy" "ratio" path]
 foreach {label file w h size} [list \
     "512^2 slice, 512^2 view" $small 512 512 512x512 \
     "2048^2 picture, 1600x1145 view" $big 2048 2048 1600x1145] {
@@ -177,7 +177,7 @@ foreach {label file w h size} [list \
         set path [$child eval {set ::view::V(path)}]
         set ms [dragCost $child]
         set tk [tkCopyCost $child]
-        puts [format "%-40s %7.2f %7.2f %7.2f %6.1f %s" "$label, $method" $ms $full $tk \
+        puts [format "%-48s %7.2f %7.2f %7.2f %6.1f %s" "$label, $method" $ms $full $tk \
             [expr {$full / $tk}] $path]
         if {$method eq "point"} {
             set costs($label) [commandCosts $child]
@@ -191,7 +191,7 @@ foreach {label file w h size} [list \
 set child [startViewer -size 512x512 -width 512 -height 512 $vol]
 set ms [sliceCost $child]
 set tk [tkCopyCost $child]
-puts [format "%-40s %7s %7.2f %7.2f %6.1f %s" "volume 512^2 x 20, slice change" - $ms $tk \
+puts [format "%-48s %7s %7.2f %7.2f %6.1f %s" "volume 512^2 x 20, slice change" - $ms $tk \
     [expr {$ms / $tk}] [$child eval {set ::view::V(path)}]]
 interp delete $child
 
@@ -203,7 +203,8 @@ if {[file isfile $makeDicom] && ![catch {exec /usr/bin/python3 -c "import pydico
     file mkdir $series
     set cases {}
     for {set k 0} {$k < 20} {incr k} {
-        lappend cases "s$k.dcm rows=512 cols=512 ramp=$k,3 intercept=-1024 slope=1\
+        # Unsigned 12-bit samples, as CT scanners often write them.
+        lappend cases "s$k.dcm rows=512 cols=512 words=$k,1000,2000,3000,4095 intercept=-1024 slope=1\
             center=40 width=400 spacing=0.7/0.7 position=0/0/$k"
     }
     exec /usr/bin/python3 $makeDicom write $series << [join $cases \n]
@@ -215,11 +216,20 @@ if {[file isfile $makeDicom] && ![catch {exec /usr/bin/python3 -c "import pydico
         $child eval update
         lappend times [expr {([clock microseconds] - $t0) / 1000.0}]
     }
-    puts [format "%-40s %7s %7.2f" "DICOM 512^2 slice, open and draw" - [median $times]]
+    puts [format "%-48s %7s %7.2f" "DICOM 512^2 slice, open and draw" - [median $times]]
     interp delete $child
+    # Forward through the folder extracts each slice; back, they are kept.
     set child [startViewer -size 512x512 $series]
-    set ms [sliceCost $child]
-    puts [format "%-40s %7s %7.2f" "DICOM folder of 20, slice change" - $ms]
+    foreach {label key} {"first visit" Next "visited before" Prior} {
+        set times {}
+        for {set i 0} {$i < 19} {incr i} {
+            set t0 [clock microseconds]
+            $child eval [list event generate .c <Key-$key>]
+            $child eval update
+            lappend times [expr {([clock microseconds] - $t0) / 1000.0}]
+        }
+        puts [format "%-48s %7s %7.2f" "DICOM folder of 20, slice change, $label" - [median $times]]
+    }
     interp delete $child
 }
 
