@@ -299,25 +299,35 @@ proc ::view::sliceValues {} {
 }
 
 # An automatic window from the samples of the slice shown: minmax spans
-# them all, percentile the 1st to the 99th percentile.
+# them all, percentile the 1st to the 99th percentile. The slice is read in
+# blocks of rows, so a large one never becomes one huge list.
 proc ::view::autoWindow {how} {
     variable V
     variable percentileSamples
-    set values [readSamples 0 0 [expr {$V(width) * $V(height)}]]
-    if {$how eq "minmax"} {
-        set lo [tcl::mathfunc::min {*}$values]
-        set hi [tcl::mathfunc::max {*}$values]
-    } else {
-        set n [llength $values]
-        set step [expr {max(1, $n / $percentileSamples)}]
-        if {$step > 1} {
-            set picked {}
-            for {set i 0} {$i < $n} {incr i $step} {
+    set total [expr {wide($V(width)) * $V(height)}]
+    set step [expr {max(1, $total / $percentileSamples)}]
+    set block [expr {max(1, 65536 / $V(width))}]
+    set lo {}
+    set hi {}
+    set picked {}
+    for {set row 0} {$row < $V(height)} {incr row $block} {
+        set count [expr {min($block, $V(height) - $row) * $V(width)}]
+        set values [readSamples 0 $row $count]
+        if {$how eq "minmax"} {
+            set blo [tcl::mathfunc::min {*}$values]
+            set bhi [tcl::mathfunc::max {*}$values]
+            set lo [expr {$lo eq "" ? $blo : min($lo, $blo)}]
+            set hi [expr {$hi eq "" ? $bhi : max($hi, $bhi)}]
+        } else {
+            # Every step-th sample of the slice, counted from its start.
+            set first [expr {(-wide($row) * $V(width)) % $step}]
+            for {set i $first} {$i < $count} {incr i $step} {
                 lappend picked [lindex $values $i]
             }
-            set values $picked
         }
-        set sorted [lsort -integer $values]
+    }
+    if {$how ne "minmax"} {
+        set sorted [lsort -integer $picked]
         set last [expr {[llength $sorted] - 1}]
         set lo [lindex $sorted [expr {int(0.01 * $last)}]]
         set hi [lindex $sorted [expr {int(ceil(0.99 * $last))}]]
