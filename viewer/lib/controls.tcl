@@ -191,7 +191,12 @@ proc ::view::showReadout {} {
         lassign $V(place) px py
         if {$x >= $px && $y >= $py && $x < $px + [image width $V(shown)]
                 && $y < $py + [image height $V(shown)]} {
-            set text [readout {*}[pixelAt $x $y]]
+            # A file that went away or shrank since it was opened has no
+            # value to show; the readout stays empty rather than failing on
+            # every pointer motion.
+            if {[catch {readout {*}[pixelAt $x $y]} text]} {
+                set text {}
+            }
         }
     }
     .readout configure -text $text

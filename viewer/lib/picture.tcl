@@ -277,6 +277,9 @@ proc ::view::readout {col row} {
         return {}
     }
     set values [readSamples $col $row 1]
+    if {[llength $values] < ($V(pformat) eq "i16" ? 1 : 3)} {
+        return {}
+    }
     if {$V(pformat) eq "i16"} {
         set text "value [modality [lindex $values 0]]"
         if {$V(unit) ne ""} {
