@@ -291,16 +291,6 @@ proc ::view::readout {col row} {
     return "x $col  y $row  $text"
 }
 
-# Every sample of the slice shown (i16 values in display units).
-proc ::view::sliceValues {} {
-    variable V
-    set values [readSamples 0 0 [expr {$V(width) * $V(height)}]]
-    if {$V(slope) != 1 || $V(intercept) != 0} {
-        set values [lmap s $values {modality $s}]
-    }
-    return $values
-}
-
 # An automatic window from the samples of the slice shown: minmax spans
 # them all, percentile the 1st to the 99th percentile. The slice is read in
 # blocks of rows, so a large one never becomes one huge list.
