@@ -12,8 +12,19 @@
 # error code is {DICOM kind ...} with kind one of NOTDICOM, SYNTAX, LAYOUT,
 # TRUNCATED, MALFORMED, NOPIXELS, NOFILES, SERIES.
 #
-# Keys of the slice dict, beyond those the viewer reads (see dicom::read):
-# stored (bits stored per sample) and frames (always 1).
+# The slice dict: path, rows, columns, samples (1 or 3), bits (allocated, 8
+# or 16), stored (bits stored), signed (0/1), slope and intercept (1.0 and
+# 0.0 when absent), center and width (the first window of the file, in
+# modality units, or {}), spacing ({row col} in mm: between rows, then
+# between columns, or {}), position ({x y z} or {}), orientation (6 numbers
+# or {}), instance, series (UID), modality, photometric, syntax (UID),
+# offset and length (of the first frame's samples), frames (always 1).
+#
+# extract returns {pformat i16|rgb a A b B}: a raw sample s stands for the
+# modality value A * s + B. A window (level, width) in modality units is
+# (level - B) / A, width / |A| in raw units. A is negative for MONOCHROME1,
+# whose samples are written turned round so that raw2image shows high
+# values dark; slices of one series may differ in A and B.
 #
 # Note: inside this namespace the core's [read] is shadowed by dicom::read,
 # so the channel command is always written ::read.
@@ -751,12 +762,7 @@ proc ::dicom::Copy {path offset length outfile} {
     set in [open $path rb]
     try {
         seek $in $offset
-        set out [open $outfile wb]
-        try {
-            set copied [chan copy $in $out -size $length]
-        } finally {
-            close $out
-        }
+        set copied [Output $outfile [list chan copy $in] -size $length]
     } finally {
         close $in
     }
@@ -768,10 +774,20 @@ proc ::dicom::Copy {path offset length outfile} {
 }
 
 proc ::dicom::Write {outfile data} {
+    Output $outfile [list puts -nonewline] $data
+}
+
+# Runs the command with the channel of a new outfile inserted before args;
+# a failed write leaves no partial file behind.
+proc ::dicom::Output {outfile command args} {
     set out [open $outfile wb]
     try {
-        puts -nonewline $out $data
-    } finally {
+        set result [{*}$command $out {*}$args]
         close $out
+    } on error {message options} {
+        catch {close $out}
+        file delete $outfile
+        return -options $options $message
     }
+    return $result
 }
