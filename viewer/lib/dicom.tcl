@@ -12,8 +12,19 @@
 # error code is {DICOM kind ...} with kind one of NOTDICOM, SYNTAX, LAYOUT,
 # TRUNCATED, MALFORMED, NOPIXELS, NOFILES, SERIES.
 #
-# Keys of the slice dict, beyond those the viewer reads (see dicom::read):
-# stored (bits stored per sample) and frames (always 1).
+# The slice dict: path, rows, columns, samples (1 or 3), bits (allocated, 8
+# or 16), stored (bits stored), signed (0/1), slope and intercept (1.0 and
+# 0.0 when absent), center and width (the first window of the file, in
+# modality units, or {}), spacing ({row col} in mm: between rows, then
+# between columns, or {}), position ({x y z} or {}), orientation (6 numbers
+# or {}), instance, series (UID), modality, photometric, syntax (UID),
+# offset and length (of the first frame's samples), frames (always 1).
+#
+# extract returns {pformat i16|rgb a A b B}: a raw sample s stands for the
+# modality value A * s + B. A window (level, width) in modality units is
+# (level - B) / A, width / |A| in raw units. A is negative for MONOCHROME1,
+# whose samples are written turned round so that raw2image shows high
+# values dark; slices of one series may differ in A and B.
 #
 # Note: inside this namespace the core's [read] is shadowed by dicom::read,
 # so the channel command is always written ::read.
@@ -56,38 +67,44 @@ namespace eval ::dicom {
     }
 
     # The elements read from the top level of the data set: tag, key in the
-    # parsed values, and how the value is decoded (us: first unsigned 16-bit
-    # number; ds/is: backslash-separated decimal strings; text: trimmed).
-    # Implicit VR files carry no VR, so this table is what says how to read.
+    # parsed values, how the value is decoded (us: first unsigned 16-bit
+    # number; ds/is: backslash-separated decimal strings; text: trimmed),
+    # and the name used in messages. Implicit VR files carry no VR, so this
+    # table is what says how to read a value.
     variable wanted {
-        0008,0060 modality    text
-        0020,000E series      text
-        0020,0013 instance    is
-        0020,0032 position    ds
-        0020,0037 orientation ds
-        0028,0002 samples     us
-        0028,0004 photometric text
-        0028,0006 planar      us
-        0028,0008 frames      is
-        0028,0010 rows        us
-        0028,0011 columns     us
-        0028,0030 spacing     ds
-        0028,0100 bits        us
-        0028,0101 stored      us
-        0028,0102 highbit     us
-        0028,0103 signed      us
-        0028,1050 center      ds
-        0028,1051 width       ds
-        0028,1052 intercept   ds
-        0028,1053 slope       ds
+        0008,0060 modality    text modality
+        0020,000E series      text {series instance UID}
+        0020,0013 instance    is   {instance number}
+        0020,0032 position    ds   {image position}
+        0020,0037 orientation ds   {image orientation}
+        0028,0002 samples     us   {samples per pixel}
+        0028,0004 photometric text {photometric interpretation}
+        0028,0006 planar      us   {planar configuration}
+        0028,0008 frames      is   {number of frames}
+        0028,0010 rows        us   rows
+        0028,0011 columns     us   columns
+        0028,0030 spacing     ds   {pixel spacing}
+        0028,0100 bits        us   {bits allocated}
+        0028,0101 stored      us   {bits stored}
+        0028,0102 highbit     us   {high bit}
+        0028,0103 signed      us   {pixel representation}
+        0028,1050 center      ds   {window center}
+        0028,1051 width       ds   {window width}
+        0028,1052 intercept   ds   {rescale intercept}
+        0028,1053 slope       ds   {rescale slope}
     }
 
-    # The same as a dict: tag -> {key type}.
+    # The same by tag (tag -> {key type}) and by key (key -> name).
     variable byTag {}
-    foreach {tag key type} $wanted {
+    variable names {}
+    foreach {tag key type name} $wanted {
         dict set byTag $tag [list $key $type]
+        dict set names $key $name
     }
-    unset tag key type
+    unset tag key type name
+
+    # Longer values of these elements are taken for damage, and not read.
+    variable maxValue 1024
 
     # Explicit VRs whose length is 32 bits after two reserved bytes; every
     # other known VR has a 16-bit length.
@@ -271,8 +288,12 @@ proc ::dicom::Walk {rv pos implicit depth} {
 # that do not parse, so that a damaged value is not taken for an absent one.
 proc ::dicom::Decode {rv at len type} {
     upvar 1 $rv R
+    variable maxValue
     if {$len == 0} {
         return {}
+    }
+    if {$len > $maxValue} {
+        return [list ? "($len bytes)"]
     }
     set i [Need R $at $len "a value"]
     set bytes [string range $R(buf) $i [expr {$i + $len - 1}]]
@@ -408,9 +429,10 @@ proc ::dicom::Slice {rv syntax} {
     upvar 1 $rv R
     set path $R(path)
     set v $R(values)
+    variable names
     foreach key {rows columns bits} {
         if {[Value $v $key {}] eq ""} {
-            Fail LAYOUT $path "the header gives no $key"
+            Fail LAYOUT $path "the header gives no [dict get $names $key]"
         }
     }
     set rows [Count $path $v rows {}]
@@ -464,7 +486,8 @@ proc ::dicom::Slice {rv syntax} {
     # The rescale decides every value shown, so a damaged one is an error.
     set slope 1.0
     set intercept 0.0
-    foreach {key name} {slope {rescale slope} intercept {rescale intercept}} {
+    foreach key {slope intercept} {
+        set name [dict get $names $key]
         set value [Value $v $key {}]
         if {$value eq ""} {
             continue
@@ -519,11 +542,8 @@ proc ::dicom::Value {values key default} {
 proc ::dicom::Count {path values key default} {
     set value [lindex [Value $values $key $default] 0]
     if {![string is entier -strict $value]} {
-        set name [dict get {
-            rows rows columns columns bits {bits allocated} samples {samples per pixel}
-            signed {pixel representation} planar {planar configuration}
-            frames {number of frames} stored {bits stored} highbit {high bit}
-        } $key]
+        variable names
+        set name [dict get $names $key]
         Fail LAYOUT $path "the $name in the header is damaged (not a whole number)"
     }
     return $value
@@ -751,12 +771,7 @@ proc ::dicom::Copy {path offset length outfile} {
     set in [open $path rb]
     try {
         seek $in $offset
-        set out [open $outfile wb]
-        try {
-            set copied [chan copy $in $out -size $length]
-        } finally {
-            close $out
-        }
+        set copied [Output $outfile [list chan copy $in] -size $length]
     } finally {
         close $in
     }
@@ -768,10 +783,20 @@ proc ::dicom::Copy {path offset length outfile} {
 }
 
 proc ::dicom::Write {outfile data} {
+    Output $outfile [list puts -nonewline] $data
+}
+
+# Runs the command with the channel of a new outfile inserted before args;
+# a failed write leaves no partial file behind.
+proc ::dicom::Output {outfile command args} {
     set out [open $outfile wb]
     try {
-        puts -nonewline $out $data
-    } finally {
+        set result [{*}$command $out {*}$args]
         close $out
+    } on error {message options} {
+        catch {close $out}
+        file delete $outfile
+        return -options $options $message
     }
+    return $result
 }
