@@ -113,27 +113,42 @@ proc ::view::keysHelp {} {
     }
     toplevel $w
     wm title $w "phomat-view keys"
+    # Two columns, the menus in order, so that the window fits a screen.
+    ttk::frame $w.left
+    ttk::frame $w.right
+    grid $w.left $w.right -sticky nw -padx 4
+    set rows [expr {[llength $mouse] / 2 + [llength $actions] / 7}]
     set row 0
+    set f $w.left
     foreach {keys what} $mouse {
-        ttk::label $w.k$row -text $keys -font TkFixedFont
-        ttk::label $w.d$row -text $what
-        grid $w.k$row $w.d$row -sticky w -padx 8 -pady 1
+        ttk::label $f.k$row -text $keys -font TkFixedFont
+        ttk::label $f.d$row -text $what
+        grid $f.k$row $f.d$row -sticky w -padx 8 -pady 1
         incr row
     }
     set menu {}
     foreach {name group label sequences keys command state} $actions {
         if {$group ne $menu} {
             set menu $group
-            ttk::label $w.k$row -text $group -font TkHeadingFont
-            grid $w.k$row - -sticky w -padx 8 -pady {6 1}
+            if {$f eq "$w.left" && $row > $rows / 2} {
+                set f $w.right
+            }
+            ttk::label $f.k$row -text $group -font TkHeadingFont
+            grid $f.k$row - -sticky w -padx 8 -pady {6 1}
             incr row
         }
-        ttk::label $w.k$row -text $keys -font TkFixedFont
-        ttk::label $w.d$row -text $label
-        grid $w.k$row $w.d$row -sticky w -padx 8 -pady 1
+        ttk::label $f.k$row -text $keys -font TkFixedFont
+        ttk::label $f.d$row -text $label
+        grid $f.k$row $f.d$row -sticky w -padx 8 -pady 1
         incr row
     }
     ttk::button $w.close -text Close -command [list destroy $w]
     grid $w.close - -pady 8
     bind $w <Escape> [list destroy $w]
+    # Closed while it had the focus, it hands the focus back to the view.
+    bind $w <Destroy> {
+        if {"%W" eq ".help"} {
+            after idle {if {[focus] eq "" && [winfo exists .c]} {focus -force .c}}
+        }
+    }
 }
