@@ -7,9 +7,9 @@
 #             not much larger than the view.
 #  transform  raw2image into a photo of the whole slice at its own size,
 #             kept until the window or the slice changes, then transform
-#             into a photo a little larger than the view. transform pans
-#             by whole source pixels; the rest of the pan moves the canvas
-#             image, which the extra margin keeps covered.
+#             into a photo that covers the picture's part of the view and a
+#             little more. transform pans by whole source pixels; the rest
+#             of the pan moves the canvas image, which the margin covers.
 #
 # The mapping of transform, from a view position d to the source:
 #     source = centre - pan + R(M (d - view centre)) / scale
@@ -120,6 +120,23 @@ proc ::view::pixelAt {x y} {
     list [expr {int($sx + 0.5)}] [expr {int($sy + 0.5)}]
 }
 
+# The bounding box {x0 y0 x1 y1} of the picture on screen at scale s, as
+# the state V places it.
+proc ::view::screenBox {s} {
+    variable V
+    set xs {}
+    set ys {}
+    foreach {x y} [list -0.5 -0.5 [expr {$V(width) - 0.5}] -0.5 \
+            -0.5 [expr {$V(height) - 0.5}] [expr {$V(width) - 0.5}] [expr {$V(height) - 0.5}]] {
+        lassign [sourceToScreen [expr {$x - $V(width) / 2.0 + $V(xpan)}] \
+            [expr {$y - $V(height) / 2.0 + $V(ypan)}] $s] u v
+        lappend xs [expr {$V(dw) / 2.0 + $u}]
+        lappend ys [expr {$V(dh) / 2.0 + $v}]
+    }
+    list [tcl::mathfunc::min {*}$xs] [tcl::mathfunc::min {*}$ys] \
+         [tcl::mathfunc::max {*}$xs] [tcl::mathfunc::max {*}$ys]
+}
+
 proc ::view::unturned {} {
     variable V
     expr {fmod($V(angle), 360.0) == 0 && !$V(mirrorh) && !$V(mirrorv)}
@@ -184,11 +201,27 @@ proc ::view::render {} {
                 -height $V(height) -pformat $V(pformat) -wl $rawLevel -ww $rawWidth
             set V(sourceKey) $skey
         }
+        # The photo covers the picture's bounding box on screen, within the
+        # view: transparent margins would cost transform and Tk as much as
+        # picture. The extra margin covers the shift by the rest of the pan.
         set margin [expr {int(ceil($s * 0.71)) + 1}]
-        set pw [expr {$V(dw) + 2 * $margin}]
-        set ph [expr {$V(dh) + 2 * $margin}]
-        set xpan [expr {round($V(xpan))}]
-        set ypan [expr {round($V(ypan))}]
+        lassign [screenBox $s] x0 y0 x1 y1
+        set x0 [expr {max(-$margin, int(floor($x0)) - $margin)}]
+        set y0 [expr {max(-$margin, int(floor($y0)) - $margin)}]
+        set x1 [expr {min($V(dw) + $margin, int(ceil($x1)) + $margin)}]
+        set y1 [expr {min($V(dh) + $margin, int(ceil($y1)) + $margin)}]
+        # Sides of the view's parity keep the photo's pixels on the view's
+        # grid of source positions, ties of point sampling included.
+        set pw [expr {max(2, $x1 - $x0)}]
+        set ph [expr {max(2, $y1 - $y0)}]
+        incr pw [expr {($pw - $V(dw)) % 2}]
+        incr ph [expr {($ph - $V(dh)) % 2}]
+        # The source point at the photo's centre, whose distance from the
+        # source centre is the pan transform is given, in whole pixels.
+        lassign [screenToSource [expr {$x0 + $pw / 2.0 - $V(dw) / 2.0}] \
+            [expr {$y0 + $ph / 2.0 - $V(dh) / 2.0}] $s] u v
+        set xpan [expr {round($V(xpan) - $u)}]
+        set ypan [expr {round($V(ypan) - $v)}]
         set options [list -scale $s -angle $V(angle) -xpan $xpan -ypan $ypan \
             -interpolation $method]
         if {[mirrorWord] ne ""} {
@@ -201,9 +234,11 @@ proc ::view::render {} {
             set V(shownKey) $key
             set V(slowDraw) [expr {[clock microseconds] - $start > $slowDraw}]
         }
-        # The photo shows the pan rounded; the rest moves it on the canvas.
+        # The photo's centre shows source point centre - (xpan, ypan); it
+        # goes where the view shows that point.
         lassign [sourceToScreen [expr {$V(xpan) - $xpan}] [expr {$V(ypan) - $ypan}] $s] ox oy
-        set V(place) [list [expr {round($ox) - $margin}] [expr {round($oy) - $margin}]]
+        set V(place) [list [expr {round($V(dw) / 2.0 + $ox - $pw / 2.0)}] \
+                           [expr {round($V(dh) / 2.0 + $oy - $ph / 2.0)}]]
         lassign $V(place) px py
         set V(map) [list [expr {$px + $pw / 2.0}] [expr {$py + $ph / 2.0}] \
             [expr {$V(width) / 2.0 - $xpan}] [expr {$V(height) / 2.0 - $ypan}] $s 1]
