@@ -156,7 +156,8 @@ proc commandCosts {child} {
     }
 }
 
-set dir [file join [pwd] bench-viewer-tmp]
+set dir [file join [expr {[info exists ::env(TMPDIR)] ? $::env(TMPDIR) : "/tmp"}] \
+    phomat-view-bench-[pid]]
 file mkdir $dir
 set small [file join $dir s512.raw]
 set big [file join $dir s2048.raw]
