@@ -60,16 +60,16 @@ set cases {
     gray8      {bits=8 ramp=0,1}
     rgb        {samples=3 bits=8 ramp=0,1}
 }
-set spec {}
+set fixtures {}
 foreach {name options} $cases {
-    append spec "$name.dcm rows=512 cols=512 $options\n"
+    append fixtures "$name.dcm rows=512 cols=512 $options\n"
 }
 for {set i 0} {$i < $slices} {incr i} {
-    append spec "series/s$i.dcm rows=512 cols=512 signed=1 ramp=$i,1\
+    append fixtures "series/s$i.dcm rows=512 cols=512 signed=1 ramp=$i,1\
         position=0/0/[expr {($i * 37) % $slices}] orientation=1/0/0/0/1/0 instance=$i\n"
 }
 file mkdir [file join $tmp series]
-exec $python [file join $top tools make_dicom.py] write $tmp << $spec
+exec $python [file join $top tools make_dicom.py] write $tmp << $fixtures
 
 # A plain raw file of 512 x 512 signed samples, for the floor.
 set plain [file join $tmp plain.raw]

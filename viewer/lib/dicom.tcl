@@ -669,12 +669,16 @@ proc ::dicom::Normal {orientation} {
 #
 # raw2image takes signed 16-bit gray or RGB bytes. Stored gray samples that
 # already are valid signed 16-bit values are copied as they are, and the
-# window is applied in stored units through A and B. Others are mapped one
-# by one, exactly: unsigned samples using the 16th bit are moved down by
-# 32768, bits above the stored ones are cleared (and the sign extended),
-# 8-bit samples are widened, and MONOCHROME1 is turned into ascending gray
-# by taking the complement (-1 - s), so that the viewer's window still
-# brightens higher values.
+# window is applied in stored units through a and b. The others are mapped
+# exactly: 8-bit samples are widened, unsigned samples using the 16th bit
+# are moved down by 32768, bits above the stored ones are cleared (and the
+# sign carried up), and MONOCHROME1 is turned round by taking the complement
+# (-1 - s), so that the viewer's window still brightens higher values.
+#
+# Tcl has no arithmetic on whole byte strings, so the mapping works on
+# several 16-bit samples packed in one integer (four in 64 bits for an
+# exclusive or, two in 32 bits where a subtraction must not borrow from the
+# next sample): a quarter or half of the loop turns of one sample at a time.
 
 proc ::dicom::extract {info outfile} {
     foreach key {path offset length samples bits stored signed photometric slope intercept} {
@@ -686,23 +690,21 @@ proc ::dicom::extract {info outfile} {
     }
     set invert [expr {$photometric eq "MONOCHROME1"}]
     set result [dict create pformat i16 a $slope b $intercept]
-    if {$bits == 16 && !$invert} {
-        if {$signed && $stored == 16} {
-            Copy $path $offset $length $outfile
-            return $result
-        }
-        set data [Samples $path $offset $length]
-        if {[Fits $data $signed $stored]} {
-            Write $outfile $data
-            return $result
-        }
-    } else {
-        set data [Samples $path $offset $length]
+    if {$bits == 16 && $signed && $stored == 16 && !$invert} {
+        Copy $path $offset $length $outfile
+        return $result
+    }
+    set data [Samples $path $offset $length]
+    if {$bits == 8} {
+        set data [Widen $data]
+    }
+    if {!$invert && (($bits == 8 && !$signed && $stored == 8) || [Fits $data $signed $stored])} {
+        Write $outfile $data
+        return $result
     }
 
-    # The one-by-one mapping: out = t - k, or -1 - (t - k) when inverted,
-    # where t is the stored value and k the shift, so that the modality
-    # value slope * t + intercept is a * out + b.
+    # out = t - k, or -1 - (t - k) when inverted, where t is the stored
+    # value and k the shift, so that slope * t + intercept = a * out + b.
     set k [expr {!$signed && $stored == 16 ? 32768 : 0}]
     if {$invert} {
         set a [expr {-$slope}]
@@ -711,44 +713,73 @@ proc ::dicom::extract {info outfile} {
         set a $slope
         set b [expr {$intercept + $slope * $k}]
     }
-    if {$bits == 16 && $stored == 16} {
-        # On the 16-bit pattern, moving by 32768 and the complement are both
-        # an exclusive or; binary format keeps the low 16 bits.
+    if {$stored == 16} {
+        # Moving by 32768 and the complement are both an exclusive or of
+        # the 16-bit pattern. The four-sample mask is made a signed 64-bit
+        # number, so that Tcl stays in machine integers.
         set x [expr {($k ? 0x8000 : 0) ^ ($invert ? 0xFFFF : 0)}]
-        binary scan $data s* words
-        set out [binary format s* [lmap w $words {expr {$w ^ $x}}]]
-    } elseif {$bits == 8 && $stored == 8 && !$invert} {
-        binary scan $data [expr {$signed ? "c*" : "cu*"}] words
-        set out [binary format s* $words]
+        set x4 [expr {$x * 0x0001000100010001}]
+        if {$x4 >= 1 << 63} {
+            set x4 [expr {$x4 - (1 << 64)}]
+        }
+        binary scan $data w* words
+        set out [binary format w* [lmap w $words {expr {$w ^ $x4}}]]
+        binary scan $data @[expr {[string length $data] / 8 * 8}]s* tail
+        append out [binary format s* [lmap w $tail {expr {$w ^ $x}}]]
     } else {
+        # Clear the bits above the stored ones; for signed samples carry
+        # the sign up, ((v ^ s) | h) - s) ^ h per sample, where h (bit 15)
+        # keeps the subtraction from borrowing across samples; then the
+        # complement when inverted. binary format keeps the low bits.
         set mask [expr {(1 << $stored) - 1}]
         set sign [expr {$signed ? 1 << ($stored - 1) : 0}]
-        set not [expr {$invert ? -1 : 0}]
-        binary scan $data [expr {$bits == 16 ? "su*" : "cu*"}] words
-        set out [binary format s* [lmap w $words {
-            expr {(((($w & $mask) ^ $sign) - $sign) ^ $not)}
+        set not [expr {$invert ? 0xFFFF : 0}]
+        set high 0x8000
+        foreach name {mask sign not high} {
+            set ${name}2 [expr {[set $name] * 0x00010001}]
+        }
+        binary scan $data i* words
+        set out [binary format i* [lmap w $words {
+            expr {((((($w & $mask2) ^ $sign2) | $high2) - $sign2) ^ $high2) ^ $not2}
+        }]]
+        binary scan $data @[expr {[string length $data] / 4 * 4}]s* tail
+        append out [binary format s* [lmap w $tail {
+            expr {((((($w & $mask) ^ $sign) | $high) - $sign) ^ $high) ^ $not}
         }]]
     }
     Write $outfile $out
     dict create pformat i16 a [expr {double($a)}] b [expr {double($b)}]
 }
 
-# Whether every 16-bit word of data is a valid signed 16-bit value of the
-# stored samples as they are: for unsigned ones, nothing above the stored
-# bits (and below 32768); for signed ones, the sign carried up through the
-# top bits. Only the high byte of each little-endian word decides, which a
-# regular expression checks without making a list of the samples.
+# Whether every 16-bit word of data already is the stored sample as a
+# signed 16-bit value: for unsigned samples, nothing above the stored bits
+# (and below 32768); for signed ones, the sign carried up through the top
+# bits. Read as UTF-16, each word is one character, and a regular expression
+# looks for one out of range without making a list of the samples. That
+# reading is in the host's byte order, so a big-endian host says no and
+# takes the exact mapping.
 proc ::dicom::Fits {data signed stored} {
-    if {$stored < 9} {
+    if {$::tcl_platform(byteOrder) ne "littleEndian"} {
         return 0
     }
     if {$signed} {
-        set top [expr {(1 << ($stored - 9)) - 1}]
-        set class [format {\u0000-\u%04x\u%04x-\u00ff} $top [expr {255 - $top}]]
+        set half [expr {1 << ($stored - 1)}]
+        set bad [format {[\u%04x-\u%04x]} $half [expr {0xFFFF - $half}]]
     } else {
-        set class [format {\u0000-\u%04x} [expr {min(0x7F, (1 << ($stored - 8)) - 1)}]]
+        set bad [format {[\u%04x-\uffff]} [expr {min(1 << $stored, 0x8000)}]]
     }
-    regexp "^(?:.\[$class\])*\$" $data
+    expr {![regexp $bad [encoding convertfrom unicode $data]]}
+}
+
+# Bytes as unsigned 16-bit little-endian words. Each byte read as Latin-1
+# is one character, which UTF-16 in the host's order writes as the byte
+# and a zero on a little-endian host: the core does the loop.
+proc ::dicom::Widen {bytes} {
+    if {$::tcl_platform(byteOrder) eq "littleEndian"} {
+        return [encoding convertto unicode [encoding convertfrom iso8859-1 $bytes]]
+    }
+    binary scan $bytes cu* values
+    binary format s* $values
 }
 
 # The bytes of the first frame.
