@@ -54,6 +54,12 @@ proc startViewer {args} {
     return $child
 }
 
+# A child interpreter never quits, so its temporary files go here.
+proc stopViewer {child} {
+    $child eval ::view::removeTemps
+    interp delete $child
+}
+
 # Tk's cost of taking the shown photo's pixels into a fresh photo.
 proc tkCopyCost {child} {
     $child eval {
@@ -186,7 +192,7 @@ foreach {label file w h size} [list \
         if {$method in {point cubic-b}} {
             set bursts($label,$method) [burst $child]
         }
-        interp delete $child
+        stopViewer $child
     }
 }
 set child [startViewer -size 512x512 -width 512 -height 512 $vol]
@@ -194,7 +200,7 @@ set ms [sliceCost $child]
 set tk [tkCopyCost $child]
 puts [format "%-48s %7s %7.2f %7.2f %6.1f %s" "volume 512^2 x 20, slice change" - $ms $tk \
     [expr {$ms / $tk}] [$child eval {set ::view::V(path)}]]
-interp delete $child
+stopViewer $child
 
 # DICOM: opening a 512^2 slice (parse, extract, first drawing), and slice
 # changes through a folder of 20, when the fixture writer can run.
@@ -218,7 +224,7 @@ if {[file isfile $makeDicom] && ![catch {exec /usr/bin/python3 -c "import pydico
         lappend times [expr {([clock microseconds] - $t0) / 1000.0}]
     }
     puts [format "%-48s %7s %7.2f" "DICOM 512^2 slice, open and draw" - [median $times]]
-    interp delete $child
+    stopViewer $child
     # Forward through the folder extracts each slice; back, they are kept.
     set child [startViewer -size 512x512 $series]
     foreach {label key} {"first visit" Next "visited before" Prior} {
@@ -231,7 +237,7 @@ if {[file isfile $makeDicom] && ![catch {exec /usr/bin/python3 -c "import pydico
         }
         puts [format "%-48s %7s %7.2f" "DICOM folder of 20, slice change, $label" - [median $times]]
     }
-    interp delete $child
+    stopViewer $child
 }
 
 puts "\nBursts of 50 motion events, one update: refreshes, last window shown, window"
