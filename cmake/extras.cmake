@@ -21,3 +21,20 @@ file(WRITE ${PHOMAT_MAN_PAGE}.tmp "${_page}")
 file(COPY_FILE ${PHOMAT_MAN_PAGE}.tmp ${PHOMAT_MAN_PAGE} ONLY_IF_DIFFERENT)
 file(REMOVE ${PHOMAT_MAN_PAGE}.tmp)
 install(FILES ${PHOMAT_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/mann)
+
+# The viewer's modules; it looks for them in ../share/phomat-view beside
+# bin/phomat-view (and in lib/ beside the script in the source tree).
+set(PHOMAT_VIEWER_MODULES
+  actions.tcl
+  controls.tcl
+  dialogs.tcl
+  dicom.tcl
+  measure.tcl
+  options.tcl
+  picture.tcl
+  render.tcl
+  state.tcl
+  ui.tcl
+)
+list(TRANSFORM PHOMAT_VIEWER_MODULES PREPEND ${PROJECT_SOURCE_DIR}/viewer/lib/)
+install(FILES ${PHOMAT_VIEWER_MODULES} DESTINATION ${CMAKE_INSTALL_DATADIR}/phomat-view)

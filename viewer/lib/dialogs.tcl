@@ -1,0 +1,202 @@
+# Modal dialogs: each takes the focus and a grab, waits, and gives both
+# back when it closes, so that the keys work again at once.
+
+# A small form: fields is a list of {label value} pairs; returns the entered
+# values, or an empty list when cancelled.
+proc ::view::form {title fields} {
+    variable form
+    set w .form
+    destroy $w
+    toplevel $w
+    wm title $w $title
+    wm transient $w .
+    set row 0
+    foreach {label value} $fields {
+        set form($row) $value
+        ttk::label $w.l$row -text $label
+        ttk::entry $w.e$row -textvariable ::view::form($row) -width 12
+        grid $w.l$row $w.e$row -sticky w -padx 6 -pady 3
+        incr row
+    }
+    set form(done) {}
+    ttk::frame $w.buttons
+    ttk::button $w.buttons.ok -text OK -command {set ::view::form(done) 1}
+    ttk::button $w.buttons.cancel -text Cancel -command {set ::view::form(done) 0}
+    pack $w.buttons.ok $w.buttons.cancel -side left -padx 4
+    grid $w.buttons - -pady 6
+    bind $w <Return> {set ::view::form(done) 1}
+    bind $w <KP_Enter> {set ::view::form(done) 1}
+    bind $w <Escape> {set ::view::form(done) 0}
+    wm protocol $w WM_DELETE_WINDOW {set ::view::form(done) 0}
+    # Closed by other means, the form counts as cancelled.
+    bind $w.buttons <Destroy> {set ::view::form(done) 0}
+    $w.e0 selection range 0 end
+    ::tk::SetFocusGrab $w $w.e0
+    vwait ::view::form(done)
+    set values {}
+    if {$form(done) == 1} {
+        for {set i 0} {$i < $row} {incr i} {
+            lappend values [string trim $form($i)]
+        }
+    }
+    bind $w.buttons <Destroy> {}
+    closeModal $w $w.e0
+    return $values
+}
+
+# Gives back the focus and grab that a modal window took. With no window
+# manager Tk may have no focus left to give back; the view then takes it,
+# or no key would work until the pointer crossed the window again.
+proc ::view::closeModal {w focus} {
+    ::tk::RestoreFocusGrab $w $focus
+    if {[winfo exists .c] && [focus] eq ""} {
+        focus -force .c
+    }
+}
+
+# Guesses the size of a raw file from its length: a square 16-bit or RGB
+# picture, else the size in use.
+proc ::view::guessSize {path} {
+    variable V
+    set bytes [file size $path]
+    foreach {format bpp} {i16 2 rgb 3} {
+        set n [expr {isqrt($bytes / $bpp)}]
+        if {$n > 0 && $n * $n * $bpp == $bytes} {
+            return [list $n $n $format]
+        }
+    }
+    list $V(width) $V(height) $V(pformat)
+}
+
+proc ::view::openDialog {} {
+    variable V
+    set path [tk_getOpenFile -parent . -title "Open raw picture or DICOM slice" \
+        -filetypes {{{Raw pictures} {.raw .img .bin}} {{DICOM} {.dcm}} {{All files} *}}]
+    if {$path eq ""} {
+        return
+    }
+    if {[file isfile $path] && [dicomAvailable] && ![catch {dicom::probe $path} is] && $is} {
+        openFile $path
+        return
+    }
+    if {[catch {guessSize $path} guess]} {
+        fail $guess
+        return
+    }
+    lassign $guess w h format
+    set values [form "Open [file tail $path]" [list \
+        "Width" $w "Height" $h "Format (i16 or rgb)" $format \
+        "Window level" $V(level) "Window width" $V(ww)]]
+    if {$values eq ""} {
+        return
+    }
+    lassign $values w h format level width
+    openFile $path -width $w -height $h -pformat $format -wl $level -ww $width
+}
+
+proc ::view::openFolderDialog {} {
+    set dir [tk_chooseDirectory -parent . -title "Open a folder of DICOM slices" -mustexist 1]
+    if {$dir ne ""} {
+        openFile $dir
+    }
+}
+
+# Shows another file with the options given (as on the command line); on
+# any error the picture shown so far stays.
+proc ::view::openFile {path args} {
+    variable V
+    set saved [array get V]
+    set temps $V(temps)
+    set V(slice) 0
+    set V(slices) 0
+    set V(windowSet) 0
+    set V(sliceFile) {}
+    set V(extracted) {}
+    if {[catch {
+        parseArgs $args
+        set warnings [openPicture $path]
+    } message]} {
+        # Temporary files made for the failed attempt go at once.
+        foreach temp $V(temps) {
+            if {$temp ni $temps} {
+                file delete $temp
+            }
+        }
+        closeReadout
+        array set V $saved
+        fail $message
+        return
+    }
+    # The old picture's temporary files are no longer needed.
+    foreach temp $temps {
+        if {$temp ni [concat $V(sliceFile) [lmap {k e} $V(extracted) {lindex $e 0}]]} {
+            file delete $temp
+            set V(temps) [lsearch -all -inline -exact -not $V(temps) $temp]
+        }
+    }
+    set V(sourceKey) {}
+    set V(shownKey) {}
+    set V(map) {}
+    .c delete hint
+    clearMeasurements
+    resetView
+    foreach warning $warnings {
+        warn $warning
+    }
+}
+
+# A number typed into a field: finite, and an integer where asked.
+proc ::view::fieldValue {what value {integer 0}} {
+    if {![isFinite $value] || ($integer && ![string is entier -strict $value])} {
+        error "$what must be a finite [expr {$integer ? "integer" : "number"}], not \"$value\""
+    }
+    return $value
+}
+
+proc ::view::angleDialog {} {
+    variable V
+    set values [form "Angle" [list "Angle in degrees (clockwise)" $V(angle)]]
+    if {$values eq ""} {
+        return
+    }
+    if {[catch {fieldValue "the angle" [lindex $values 0]} angle]} {
+        fail $angle
+        return
+    }
+    set V(angle) [expr {fmod(double($angle), 360.0)}]
+    schedule
+}
+
+proc ::view::windowDialog {} {
+    variable V
+    set values [form "Window" [list "Level" $V(level) "Width" $V(ww)]]
+    if {$values eq ""} {
+        return
+    }
+    lassign $values level width
+    if {[catch {
+        fieldValue "the level" $level
+        fieldValue "the width" $width
+    } message]} {
+        fail $message
+        return
+    }
+    setWindow $level $width
+}
+
+proc ::view::saveDialog {} {
+    variable V
+    if {$V(sliceFile) eq ""} {
+        fail "there is no picture to save"
+        return
+    }
+    set path [tk_getSaveFile -parent . -title "Save view as PNG" \
+        -defaultextension .png -filetypes {{{PNG images} {.png}}} \
+        -initialfile [file rootname [file tail $V(file)]].png]
+    if {$path eq ""} {
+        return
+    }
+    if {[catch {savePng $path} message]} {
+        fail $message
+    }
+}
