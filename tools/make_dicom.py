@@ -26,6 +26,8 @@ for "describe"):
                        item has its own rows, columns and pixel data
           odd=1        puts a private element of odd length (3 bytes) first
                        in the data set
+          unseq=1      puts first an icon sequence of VR UN and undefined
+                       length, its item in implicit VR (explicit files)
           bogus=N      puts a private element first that claims N bytes
           cut=N        drops the last N bytes of the file
           nopixels=1   writes no pixel data
@@ -44,6 +46,8 @@ import warnings
 import pydicom
 from pydicom.dataset import Dataset, FileDataset, FileMetaDataset
 from pydicom.encaps import encapsulate
+from pydicom.filebase import DicomBytesIO
+from pydicom.filewriter import write_dataset
 from pydicom.sequence import Sequence
 from pydicom.uid import generate_uid
 
@@ -86,6 +90,35 @@ def pixel_bytes(opts, rows, cols, samples, bits, stored):
     return struct.pack(fmt, *words)
 
 
+def icon_dataset():
+    """An icon of its own size and pixel data: none of it is the slice's."""
+    icon = Dataset()
+    icon.SamplesPerPixel = 1
+    icon.PhotometricInterpretation = "MONOCHROME2"
+    icon.Rows = 2
+    icon.Columns = 2
+    icon.BitsAllocated = 8
+    icon.BitsStored = 8
+    icon.HighBit = 7
+    icon.PixelRepresentation = 0
+    icon.PixelData = b"\x01\x02\x03\x04"
+    icon["PixelData"].VR = "OB"
+    return icon
+
+
+def un_sequence():
+    """The bytes of an icon sequence as VR UN of undefined length: its
+    content is written in implicit VR, as such a sequence must be."""
+    buf = DicomBytesIO()
+    buf.is_little_endian = True
+    buf.is_implicit_VR = True
+    write_dataset(buf, icon_dataset())
+    item = (struct.pack("<HHI", 0xFFFE, 0xE000, 0xFFFFFFFF) + buf.getvalue()
+            + struct.pack("<HHI", 0xFFFE, 0xE00D, 0))
+    return (struct.pack("<HH2sHI", 0x0088, 0x0200, b"UN", 0, 0xFFFFFFFF) + item
+            + struct.pack("<HHI", 0xFFFE, 0xE0DD, 0))
+
+
 def add_sequences(ds):
     # Defined length, with a nested sequence of undefined length inside.
     inner = Dataset()
@@ -100,18 +133,7 @@ def add_sequences(ds):
     inner.is_undefined_length_sequence_item = True
     ds.ReferencedImageSequence = Sequence([item])
     ds["ReferencedImageSequence"].is_undefined_length = False
-    # An icon of its own size and pixel data: none of it is the slice's.
-    icon = Dataset()
-    icon.SamplesPerPixel = 1
-    icon.PhotometricInterpretation = "MONOCHROME2"
-    icon.Rows = 2
-    icon.Columns = 2
-    icon.BitsAllocated = 8
-    icon.BitsStored = 8
-    icon.HighBit = 7
-    icon.PixelRepresentation = 0
-    icon.PixelData = b"\x01\x02\x03\x04"
-    icon["PixelData"].VR = "OB"
+    icon = icon_dataset()
     icon.is_undefined_length_sequence_item = True
     ds.IconImageSequence = Sequence([icon])
     ds["IconImageSequence"].is_undefined_length = True
@@ -169,22 +191,25 @@ def write_case(path, opts):
         ds["PixelData"].VR = "OW" if bits == 16 else "OB"
     ds.save_as(path, write_like_original=False)
 
-    if "odd" in opts or "bogus" in opts:
+    if "odd" in opts or "bogus" in opts or "unseq" in opts:
         with open(path, "rb") as f:
             raw = f.read()
         # The meta group ends where its group length says.
         (group_length,) = struct.unpack_from("<I", raw, 140)
         at = 144 + group_length
-        if "odd" in opts:
-            value = b"abc"
-            length = 3
+        if "unseq" in opts:
+            element = un_sequence()
         else:
-            value = b""
-            length = int(opts["bogus"])
-        if implicit:
-            element = struct.pack("<HHI", 0x0009, 0x0010, length) + value
-        else:
-            element = struct.pack("<HH2sHI", 0x0009, 0x0010, b"OB", 0, length) + value
+            if "odd" in opts:
+                value = b"abc"
+                length = 3
+            else:
+                value = b""
+                length = int(opts["bogus"])
+            if implicit:
+                element = struct.pack("<HHI", 0x0009, 0x0010, length) + value
+            else:
+                element = struct.pack("<HH2sHI", 0x0009, 0x0010, b"OB", 0, length) + value
         with open(path, "wb") as f:
             f.write(raw[:at] + element + raw[at:])
     if "cut" in opts:
