@@ -68,7 +68,7 @@ template <bool kGeneric>
 void BM_Rotate2048(benchmark::State& state) {
     const int method = static_cast<int>(state.range(0));
     Image source(kPixelFormatARGB, 2048, 2048);
-    Image destination(kPixelFormatARGB, 2048, 2048);
+    Image destination(kPixelFormatRGBA, 2048, 2048);
     FillArgb(source);
     ImageManipulator manipulator;
     Affine* affine = manipulator.NewAffine();
@@ -77,7 +77,7 @@ void BM_Rotate2048(benchmark::State& state) {
     manipulator.Load(manipulator.NewInterpolation(method));
     manipulator.SetSource(&source);
     manipulator.SetDestination(&destination);
-    state.SetLabel(kInterpolationNames[method - 1].name);
+    state.SetLabel(kInterpolationNames[method - 1].first);
     TimeRuns<kGeneric>(state, manipulator, destination);
 }
 
@@ -85,7 +85,7 @@ template <bool kGeneric>
 void BM_RawWindow(benchmark::State& state) {
     const uint32_t size = static_cast<uint32_t>(state.range(0));
     Image source(kPixelFormatI16, 512, 512);
-    Image destination(kPixelFormatARGB, size, size);
+    Image destination(kPixelFormatRGBA, size, size);
     FillI16(source);
     ImageManipulator manipulator;
     Affine* affine = manipulator.NewAffine();

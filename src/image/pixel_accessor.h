@@ -174,3 +174,47 @@ private:
 
     uint8_t* data_;  // the buffer; four bytes per pixel
 };
+
+// Bytes R, G, B, A, Tk's photo layout; reads and stores ARGB pixels.
+class PixelAccessorRGBA final : public PixelAccessor {
+public:
+    explicit PixelAccessorRGBA(Image* image);
+
+    static Pixel DefaultPixel() { return Pixel(0, 0, 0, 0); }
+
+    void Set(int col, int row, const Pixel& pixel) override {
+        ScopeTrace trace("PixelAccessorRGBA::Set", false);
+        if (pixel.Format() != kPixelFormatARGB) trace.Error("wrong pixel format. %d\n", pixel.Format());
+        if (!Contains(col, row)) return;
+        const int64_t index = IndexOf(col, row);
+        if (!InBuffer(index)) {
+            trace.Error("offset is wrong. %d, %d %d/%d\n", col, row, static_cast<int>(index * 4), bytes_);
+            return;
+        }
+        Store(data_ + index * 4, pixel);
+    }
+    Pixel Current() const override { return At(cursor_); }
+    Pixel Get(int col, int row) const override {
+        ScopeTrace trace("PixelAccessorRGBA::Get", false);
+        if (!Contains(col, row)) return DefaultPixel();
+        const int64_t index = IndexOf(col, row);
+        if (!InBuffer(index)) {
+            trace.Debug("offset is wrong. %d, %d %d/%d\n", col, row, static_cast<int>(index * 4), bytes_);
+            return DefaultPixel();
+        }
+        return Load(data_ + index * 4);
+    }
+
+    static Pixel Load(const uint8_t* p) { return Pixel(p[3], p[0], p[1], p[2]); }
+    static void Store(uint8_t* p, const Pixel& pixel) {
+        p[0] = pixel.Red();
+        p[1] = pixel.Green();
+        p[2] = pixel.Blue();
+        p[3] = pixel.Alpha();
+    }
+
+private:
+    Pixel At(int64_t index) const { return InBuffer(index) ? Load(data_ + index * 4) : DefaultPixel(); }
+
+    uint8_t* data_;  // the buffer; four bytes per pixel
+};

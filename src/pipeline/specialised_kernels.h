@@ -25,7 +25,7 @@ struct RunFrame {
     const uint8_t* source;   // source buffer, width x height pixels without gaps
     int64_t sourceWidth;     // at most INT32_MAX
     int64_t sourceHeight;    // at most INT32_MAX
-    uint8_t* destination;    // ARGB buffer, width x height pixels without gaps
+    uint8_t* destination;    // RGBA buffer, width x height pixels without gaps
     uint32_t destinationWidth;
     uint32_t destinationHeight;
     // I16 sources: the gray level of sample v is grays[v + 32768] (the run's
@@ -38,10 +38,11 @@ struct RunFrame {
 // The destination word that Lut::Lookup and the ARGB store give a sample.
 inline uint32_t WordOfValue(const RunFrame& f, int16_t value) { return f.grayWords[f.grays[int32_t{value} + 32768]]; }
 
-// A destination pixel as it lies in the buffer: bytes A, R, G, B from the
-// lowest address, read and written with one 32-bit access.
-inline uint32_t PackWord(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a | r << 8 | g << 16 | b << 24; }
-inline uint32_t WordChannel(uint32_t word, int byte) { return (word >> (8 * byte)) & 0xFFu; }
+// A destination pixel as it lies in the buffer: bytes R, G, B, A from the
+// lowest address (Tk's photo layout), read and written with one 32-bit access.
+inline uint32_t PackWord(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return r | g << 8 | b << 16 | a << 24; }
+// Channel k of a word in Pixel order: 0 alpha, 1 red, 2 green, 3 blue.
+inline uint32_t WordChannel(uint32_t word, int k) { return (word >> (8 * ((k + 3) & 3))) & 0xFFu; }
 inline void StoreWord(uint8_t* p, uint32_t word) { std::memcpy(p, &word, 4); }
 
 // The word Lut::Lookup gives for an I16 sample: alpha 255 and the palette's
@@ -62,9 +63,11 @@ inline unsigned ChannelTimes(unsigned channel, double factor) {
 // Sources. Colour ones read as the ARGB word of the pixel that their accessor
 // returns (RGB with alpha 255); their default pixel is the zero word. I16
 // ones read as the sample, -32768 outside.
-struct ArgbSource {
+// kWordLoad: a pixel's four bytes read as one word are already its word.
+struct RgbaSource {
     static constexpr int kBytes = 4;
     static constexpr bool kColour = true;
+    static constexpr bool kWordLoad = true;
     static uint32_t Word(const uint8_t* p) {
         uint32_t w;
         std::memcpy(&w, p, 4);
@@ -72,15 +75,29 @@ struct ArgbSource {
     }
 };
 
+struct ArgbSource {
+    static constexpr int kBytes = 4;
+    static constexpr bool kColour = true;
+    static constexpr bool kWordLoad = false;
+    // Bytes A, R, G, B read as one word, turned by a byte into R, G, B, A.
+    static uint32_t Word(const uint8_t* p) {
+        uint32_t w;
+        std::memcpy(&w, p, 4);
+        return w >> 8 | w << 24;
+    }
+};
+
 struct RgbSource {
     static constexpr int kBytes = 3;
     static constexpr bool kColour = true;
+    static constexpr bool kWordLoad = false;
     static uint32_t Word(const uint8_t* p) { return PackWord(255, p[0], p[1], p[2]); }
 };
 
 struct I16Source {
     static constexpr int kBytes = 2;
     static constexpr bool kColour = false;
+    static constexpr bool kWordLoad = false;
     static int16_t Value(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
 };
 
@@ -277,7 +294,7 @@ void ForEachSegment(const RunFrame& f) {
 }
 
 // Kinds the loops are specialised for, found once per run.
-enum class SourceKind { kI16, kRgb, kArgb };
+enum class SourceKind { kI16, kRgb, kArgb, kRgba };
 enum class MethodKind { kPoint, kBilinear, kCubicA, kCubicB, kCubicC };
 
 // The vector loops; false when this processor lacks AVX2 (or the build is

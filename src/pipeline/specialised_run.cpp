@@ -124,6 +124,8 @@ bool SourceKindOf(const PixelAccessor& accessor, SourceKind& kind) {
         kind = SourceKind::kRgb;
     } else if (type == typeid(PixelAccessorARGB)) {
         kind = SourceKind::kArgb;
+    } else if (type == typeid(PixelAccessorRGBA)) {
+        kind = SourceKind::kRgba;
     } else {
         return false;
     }
@@ -148,7 +150,7 @@ bool RunSpecialised(const Matrix3& mapping, const Interpolation& interpolation, 
     SourceKind source;
     if (!MethodOf(interpolation, method) || !SourceKindOf(sourceAccessor, source)) return false;
     if (interpolation.Accessor() != &sourceAccessor) return false;
-    if (typeid(destinationAccessor) != typeid(PixelAccessorARGB) || destinationAccessor.GetImage() != &destination)
+    if (typeid(destinationAccessor) != typeid(PixelAccessorRGBA) || destinationAccessor.GetImage() != &destination)
         return false;
     if (!WhollyAddressable(sourceAccessor) || !WhollyAddressable(destinationAccessor)) return false;
     // Run in place, the generic loop reads pixels it has already written;
@@ -189,6 +191,7 @@ bool RunSpecialised(const Matrix3& mapping, const Interpolation& interpolation, 
         case SourceKind::kI16: RunUnturnedPoint<I16Source>(frame); break;
         case SourceKind::kRgb: RunUnturnedPoint<RgbSource>(frame); break;
         case SourceKind::kArgb: RunUnturnedPoint<ArgbSource>(frame); break;
+        case SourceKind::kRgba: RunUnturnedPoint<RgbaSource>(frame); break;
         }
         return true;
     }
@@ -197,6 +200,7 @@ bool RunSpecialised(const Matrix3& mapping, const Interpolation& interpolation, 
     case SourceKind::kI16: RunPortable<I16Source>(frame, method); break;
     case SourceKind::kRgb: RunPortable<RgbSource>(frame, method); break;
     case SourceKind::kArgb: RunPortable<ArgbSource>(frame, method); break;
+    case SourceKind::kRgba: RunPortable<RgbaSource>(frame, method); break;
     }
     return true;
 }

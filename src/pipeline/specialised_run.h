@@ -7,11 +7,12 @@
 #include "lut/lut.h"
 
 // The pixel loop of ImageManipulator::Run for the combinations that it knows
-// exactly: source accessor PixelAccessorI16, PixelAccessorRGB or
-// PixelAccessorARGB, any of the five interpolation classes (not a subclass of
-// InterpolationBicubic of one's own), destination accessor PixelAccessorARGB,
-// any Lut. It writes the same bytes as the generic loop, with the per-pixel
-// calls resolved at compile time, visiting the destination in tiles (each
+// exactly: source accessor PixelAccessorI16, PixelAccessorRGB,
+// PixelAccessorARGB or PixelAccessorRGBA, any of the five interpolation
+// classes (not a subclass of InterpolationBicubic of one's own), destination
+// accessor PixelAccessorRGBA (Tk's layout, what the commands hand Tk), any
+// Lut. It writes the same bytes as the generic loop, with the per-pixel calls
+// resolved at compile time, visiting the destination in tiles (each
 // byte depends on its position alone). It returns false, having written
 // nothing, for every other combination, for a run in place (source and
 // destination one image, where the generic order is part of the result) and

@@ -79,8 +79,19 @@ PHOMAT_AVX2_INLINE __m128i IndexOf(const RunFrame& f, const Group& g, int32_t dx
                          _mm_add_epi32(g.x0, _mm_set1_epi32(dx)));
 }
 
+// Four pixels' bytes loaded as words, in the destination layout (R, G, B, A
+// from the lowest byte): as loaded for RGBA, turned by a byte for ARGB.
+template <class S>
+PHOMAT_AVX2_INLINE __m128i LoadedWords(__m128i words) {
+    if constexpr (S::kWordLoad) {
+        return words;
+    } else {
+        return _mm_or_si128(_mm_srli_epi32(words, 8), _mm_slli_epi32(words, 24));
+    }
+}
+
 // The four corners of the 2 x 2 neighbourhood at (x0, y0) of each lane, as
-// destination-layout words (alpha in the low byte; RGB alpha 255).
+// destination-layout words (alpha in the high byte; RGB alpha 255).
 struct Corners {
     __m128i p00, p10, p01, p11;
 };
@@ -104,10 +115,10 @@ PHOMAT_AVX2_INLINE Corners LoadCorners(const RunFrame& f, const Group& g) {
         const __m128 t23 = _mm_castsi128_ps(_mm_unpacklo_epi64(top[2], top[3]));
         const __m128 b01 = _mm_castsi128_ps(_mm_unpacklo_epi64(bottom[0], bottom[1]));
         const __m128 b23 = _mm_castsi128_ps(_mm_unpacklo_epi64(bottom[2], bottom[3]));
-        c.p00 = _mm_castps_si128(_mm_shuffle_ps(t01, t23, _MM_SHUFFLE(2, 0, 2, 0)));
-        c.p10 = _mm_castps_si128(_mm_shuffle_ps(t01, t23, _MM_SHUFFLE(3, 1, 3, 1)));
-        c.p01 = _mm_castps_si128(_mm_shuffle_ps(b01, b23, _MM_SHUFFLE(2, 0, 2, 0)));
-        c.p11 = _mm_castps_si128(_mm_shuffle_ps(b01, b23, _MM_SHUFFLE(3, 1, 3, 1)));
+        c.p00 = LoadedWords<S>(_mm_castps_si128(_mm_shuffle_ps(t01, t23, _MM_SHUFFLE(2, 0, 2, 0))));
+        c.p10 = LoadedWords<S>(_mm_castps_si128(_mm_shuffle_ps(t01, t23, _MM_SHUFFLE(3, 1, 3, 1))));
+        c.p01 = LoadedWords<S>(_mm_castps_si128(_mm_shuffle_ps(b01, b23, _MM_SHUFFLE(2, 0, 2, 0))));
+        c.p11 = LoadedWords<S>(_mm_castps_si128(_mm_shuffle_ps(b01, b23, _MM_SHUFFLE(3, 1, 3, 1))));
     } else {
         alignas(16) uint32_t w[4][4];
         for (int k = 0; k < 4; ++k) {
@@ -127,9 +138,9 @@ PHOMAT_AVX2_INLINE Corners LoadCorners(const RunFrame& f, const Group& g) {
 
 // Byte shuffles that take one channel of four destination-layout words into
 // four int32 lanes.
-PHOMAT_AVX2_INLINE __m128i RedOfWords() { return _mm_setr_epi8(1, -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1); }
-PHOMAT_AVX2_INLINE __m128i GreenOfWords() { return _mm_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1); }
-PHOMAT_AVX2_INLINE __m128i BlueOfWords() { return _mm_setr_epi8(3, -1, -1, -1, 7, -1, -1, -1, 11, -1, -1, -1, 15, -1, -1, -1); }
+PHOMAT_AVX2_INLINE __m128i RedOfWords() { return _mm_setr_epi8(0, -1, -1, -1, 4, -1, -1, -1, 8, -1, -1, -1, 12, -1, -1, -1); }
+PHOMAT_AVX2_INLINE __m128i GreenOfWords() { return _mm_setr_epi8(1, -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1); }
+PHOMAT_AVX2_INLINE __m128i BlueOfWords() { return _mm_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1); }
 
 PHOMAT_AVX2_INLINE __m256d ChannelOf(__m128i words, __m128i shuffle) {
     return _mm256_cvtepi32_pd(_mm_shuffle_epi8(words, shuffle));
@@ -150,15 +161,17 @@ PHOMAT_AVX2_INLINE __m128i ScaledTwice(__m256d channel, __m256d first, __m256d s
     return _mm256_cvttpd_epi32(_mm256_mul_pd(once, second));
 }
 
-// Destination words from per-lane channel sums (capped here) and alphas.
+// Destination words from per-lane channel sums (capped here) and alphas
+// already in their byte (the high one).
 PHOMAT_AVX2_INLINE __m128i PackWords(__m128i alpha, __m128i r, __m128i g, __m128i b) {
     const __m128i cap = _mm_set1_epi32(255);
     r = _mm_min_epi32(r, cap);
     g = _mm_min_epi32(g, cap);
     b = _mm_min_epi32(b, cap);
-    return _mm_or_si128(_mm_or_si128(alpha, _mm_slli_epi32(r, 8)),
-                        _mm_or_si128(_mm_slli_epi32(g, 16), _mm_slli_epi32(b, 24)));
+    return _mm_or_si128(_mm_or_si128(alpha, r), _mm_or_si128(_mm_slli_epi32(g, 8), _mm_slli_epi32(b, 16)));
 }
+
+PHOMAT_AVX2_INLINE __m128i OpaqueAlpha() { return _mm_set1_epi32(static_cast<int32_t>(0xFF000000u)); }
 
 // True when every lane lies in 0..1 (false for NaN).
 PHOMAT_AVX2_INLINE bool AllUnit(__m256d v) {
@@ -202,7 +215,7 @@ struct PointGroup {
         if constexpr (S::kBytes == 4) {
             // Four plain loads: faster than a gather on the processors at hand.
             uint32_t w[4];
-            for (int k = 0; k < 4; ++k) std::memcpy(&w[k], f.source + int64_t{at[k]} * 4, 4);
+            for (int k = 0; k < 4; ++k) w[k] = S::Word(f.source + int64_t{at[k]} * 4);
             const __m128i words = _mm_setr_epi32(int32_t(w[0]), int32_t(w[1]), int32_t(w[2]), int32_t(w[3]));
             StoreGroup(f, out, _mm_and_si128(words, inside));
         } else if constexpr (S::kColour) {
@@ -253,7 +266,7 @@ struct BilinearGroup {
             }
         }
         // Alpha of P11, unscaled.
-        const __m128i alpha = _mm_and_si128(c.p11, _mm_set1_epi32(0xFF));
+        const __m128i alpha = _mm_and_si128(c.p11, OpaqueAlpha());
         StoreGroup(f, out, PackWords(alpha, sums[0], sums[1], sums[2]));
     }
 };
@@ -335,7 +348,7 @@ struct InnerCubicGroup {
                 _mm_add_epi32(ScaledTwice(ChannelOf(c.p01, shuffles[k]), ux1, uy2),
                               ScaledTwice(ChannelOf(c.p11, shuffles[k]), ux2, uy2)));
         }
-        StoreGroup(f, out, PackWords(_mm_set1_epi32(255), sums[0], sums[1], sums[2]));
+        StoreGroup(f, out, PackWords(OpaqueAlpha(), sums[0], sums[1], sums[2]));
     }
 };
 
@@ -343,7 +356,7 @@ struct InnerCubicGroup {
 template <class S>
 PHOMAT_AVX2_INLINE __m128i RowWords(const uint8_t* p) {
     if constexpr (S::kBytes == 4) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return LoadedWords<S>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     } else {
         return _mm_setr_epi32(int32_t(S::Word(p)), int32_t(S::Word(p + S::kBytes)), int32_t(S::Word(p + 2 * S::kBytes)),
                               int32_t(S::Word(p + 3 * S::kBytes)));
@@ -625,6 +638,7 @@ bool RunAvx2(const RunFrame& input, SourceKind source, MethodKind method) {
         break;
     case SourceKind::kRgb: RunColourAvx2<RgbSource>(frame, method); break;
     case SourceKind::kArgb: RunColourAvx2<ArgbSource>(frame, method); break;
+    case SourceKind::kRgba: RunColourAvx2<RgbaSource>(frame, method); break;
     }
     // Streaming stores are weakly ordered: drain them before anyone reads.
     _mm_sfence();

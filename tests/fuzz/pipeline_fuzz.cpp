@@ -48,12 +48,13 @@ Lut* MakeLut(const ImageManipulator& manipulator, const PipelineCase& c) {
     return nullptr;
 }
 
-// Runs the pipeline, through Run or RunGeneric, into a fresh ARGB destination
-// that starts as prefill (one byte per destination byte), and returns the
+// Runs the pipeline, through Run or RunGeneric, into a fresh destination (Tk's
+// RGBA layout, as the commands run it, or the ARGB of the exchange before
+// it) that starts as prefill (one byte per destination byte), and returns the
 // destination's bytes.
 std::vector<uint8_t> RunInto(const PipelineCase& c, Image& source, const std::vector<uint8_t>& prefill,
-                             bool generic) {
-    Image destination(kPixelFormatARGB, c.destinationWidth, c.destinationHeight);
+                             bool generic, PixelFormat format = kPixelFormatRGBA) {
+    Image destination(format, c.destinationWidth, c.destinationHeight);
     if (destination.Bytes() != prefill.size()) Fail(c, "destination byte count", destination.Bytes());
     std::copy(prefill.begin(), prefill.end(), destination.Data());
 
@@ -80,6 +81,30 @@ std::vector<uint8_t> RunInto(const PipelineCase& c, Image& source, const std::ve
         manipulator.Run();
     }
     return std::vector<uint8_t>(destination.Data(), destination.Data() + destination.Bytes());
+}
+
+// The run as the exchange before the RGBA view made it: an RGBA photo copied
+// into a working ARGB image, the generic run into ARGB, and each result pixel
+// turned back into R, G, B, A.
+std::vector<uint8_t> OldExchange(const PipelineCase& c, Image& source) {
+    std::unique_ptr<Image> converted;
+    Image* working = &source;
+    if (source.Format() == kPixelFormatRGBA) {
+        converted = std::make_unique<Image>(kPixelFormatARGB, source.Width(), source.Height());
+        for (uint32_t i = 0; i < source.Bytes(); i += 4) {
+            converted->Data()[i] = source.Data()[i + 3];
+            std::copy(source.Data() + i, source.Data() + i + 3, converted->Data() + i + 1);
+        }
+        working = converted.get();
+    }
+    const std::size_t bytes = std::size_t{c.destinationWidth} * c.destinationHeight * 4;
+    std::vector<uint8_t> argb = RunInto(c, *working, std::vector<uint8_t>(bytes, 0x5A), true, kPixelFormatARGB);
+    std::vector<uint8_t> rgba(bytes);
+    for (std::size_t i = 0; i < bytes; i += 4) {
+        std::copy(argb.begin() + i + 1, argb.begin() + i + 4, rgba.begin() + i);
+        rgba[i + 3] = argb[i];
+    }
+    return rgba;
 }
 
 }  // namespace
@@ -120,5 +145,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
              at);
     }
     if (const long at = FirstDifference(zeros, generic); at >= 0) Fail(c, "Run and RunGeneric differ", at);
+    if (const long at = FirstDifference(zeros, OldExchange(c, source)); at >= 0) {
+        Fail(c, "the RGBA exchange and the old ARGB one differ", at);
+    }
     return 0;
 }
