@@ -1,6 +1,7 @@
-// ImageManipulator::Run per destination pixel: a photo-sized ARGB rotation for
+// ImageManipulator::Run per destination pixel: a photo-sized RGBA rotation for
 // each method, and the raw2image path (I16 through a window, scaled 2x).
-// The RunGeneric rows time the per-pixel virtual path that Run falls back to.
+// The RunGeneric rows (Run limited to RunPath::kGeneric) time the per-pixel
+// virtual path that Run falls back to.
 
 #include <benchmark/benchmark.h>
 
@@ -54,7 +55,7 @@ template <bool kGeneric>
 void TimeRuns(benchmark::State& state, ImageManipulator& manipulator, Image& destination) {
     for (auto _ : state) {
         if (kGeneric) {
-            manipulator.RunGeneric();
+            manipulator.Run(RunPath::kGeneric);
         } else {
             manipulator.Run();
         }
@@ -67,7 +68,7 @@ void TimeRuns(benchmark::State& state, ImageManipulator& manipulator, Image& des
 template <bool kGeneric>
 void BM_Rotate2048(benchmark::State& state) {
     const int method = static_cast<int>(state.range(0));
-    Image source(kPixelFormatARGB, 2048, 2048);
+    Image source(kPixelFormatRGBA, 2048, 2048);
     Image destination(kPixelFormatRGBA, 2048, 2048);
     FillArgb(source);
     ImageManipulator manipulator;

@@ -12,8 +12,11 @@
 #include <cstring>
 
 #include "image/pixel.h"
+#include "image/pixel_accessor.h"
+#include "interpolation/bicubic.h"
 #include "interpolation/interpolation.h"
 #include "lut/lut.h"
+#include "pipeline/run_path.h"
 
 static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "destination words are packed little-endian");
 
@@ -65,6 +68,8 @@ inline unsigned ChannelTimes(unsigned channel, double factor) {
 // ones read as the sample, -32768 outside.
 // kWordLoad: a pixel's four bytes read as one word are already its word.
 struct RgbaSource {
+    static constexpr int kFormat = kPixelFormatRGBA;
+    using Accessor = PixelAccessorRGBA;
     static constexpr int kBytes = 4;
     static constexpr bool kColour = true;
     static constexpr bool kWordLoad = true;
@@ -76,6 +81,8 @@ struct RgbaSource {
 };
 
 struct ArgbSource {
+    static constexpr int kFormat = kPixelFormatARGB;
+    using Accessor = PixelAccessorARGB;
     static constexpr int kBytes = 4;
     static constexpr bool kColour = true;
     static constexpr bool kWordLoad = false;
@@ -88,6 +95,8 @@ struct ArgbSource {
 };
 
 struct RgbSource {
+    static constexpr int kFormat = kPixelFormatRGB;
+    using Accessor = PixelAccessorRGB;
     static constexpr int kBytes = 3;
     static constexpr bool kColour = true;
     static constexpr bool kWordLoad = false;
@@ -95,6 +104,8 @@ struct RgbSource {
 };
 
 struct I16Source {
+    static constexpr int kFormat = kPixelFormatI16;
+    using Accessor = PixelAccessorI16;
     static constexpr int kBytes = 2;
     static constexpr bool kColour = false;
     static constexpr bool kWordLoad = false;
@@ -293,10 +304,48 @@ void ForEachSegment(const RunFrame& f) {
     }
 }
 
-// Kinds the loops are specialised for, found once per run.
-enum class SourceKind { kI16, kRgb, kArgb, kRgba };
-enum class MethodKind { kPoint, kBilinear, kCubicA, kCubicB, kCubicC };
+// Methods the loops are specialised for: the code, the exact class whose
+// Get they reproduce (a subclass could change what Get returns) and the
+// portable sampler.
+struct PointMethod {
+    static constexpr int kCode = kInterpolationPoint;
+    using Class = InterpolationPoint;
+    template <class S>
+    using Sampler = PointSampler<S>;
+};
 
-// The vector loops; false when this processor lacks AVX2 (or the build is
-// not for x86-64), in which case nothing was written.
-bool RunAvx2(const RunFrame& frame, SourceKind source, MethodKind method);
+struct BilinearMethod {
+    static constexpr int kCode = kInterpolationBilinear;
+    using Class = InterpolationBilinear;
+    template <class S>
+    using Sampler = BilinearSampler<S>;
+};
+
+template <class K, int kMethod>
+struct CubicMethod {
+    static constexpr int kCode = kMethod;
+    using Class = K;
+    template <class S>
+    using Sampler = CubicSampler<S, K>;
+};
+using CubicAMethod = CubicMethod<InterpolationBicubicA, kInterpolationBicubicA>;
+using CubicBMethod = CubicMethod<InterpolationBicubicB, kInterpolationBicubicB>;
+using CubicCMethod = CubicMethod<InterpolationBicubicC, kInterpolationBicubicC>;
+
+using RunLoop = void (*)(const RunFrame&);
+
+// The AVX2 loops (specialised_run_avx2.cpp) exist for x86-64 builds only;
+// elsewhere every combination runs its portable loop.
+#if defined(__x86_64__) && defined(__GNUC__)
+inline constexpr bool kVectorLoopsBuilt = true;
+#else
+inline constexpr bool kVectorLoopsBuilt = false;
+#endif
+
+// The vector loop of source S and method M. Instantiated in
+// specialised_run_avx2.cpp for the rows of the loop table that name one.
+template <class S, class M>
+void RunVector(const RunFrame& frame);
+
+// True when this processor runs AVX2.
+bool VectorLoopsUsable();

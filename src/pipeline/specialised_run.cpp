@@ -86,50 +86,62 @@ void RunUnturnedPoint(const RunFrame& f) {
     }
 }
 
-template <class S>
-void RunPortable(const RunFrame& f, MethodKind method) {
-    switch (method) {
-    case MethodKind::kPoint: RunRows<PointSampler<S>>(f); break;
-    case MethodKind::kBilinear: RunRows<BilinearSampler<S>>(f); break;
-    case MethodKind::kCubicA: RunRows<CubicSampler<S, InterpolationBicubicA>>(f); break;
-    case MethodKind::kCubicB: RunRows<CubicSampler<S, InterpolationBicubicB>>(f); break;
-    case MethodKind::kCubicC: RunRows<CubicSampler<S, InterpolationBicubicC>>(f); break;
+// The portable loop of source S and method M. Point sampling without turn
+// or shear takes its own loop, in both paths.
+template <class S, class M>
+void RunPortable(const RunFrame& f) {
+    if constexpr (M::kCode == kInterpolationPoint) {
+        if (f.m01 == 0.0 && f.m10 == 0.0) return RunUnturnedPoint<S>(f);
     }
+    RunRows<typename M::template Sampler<S>>(f);
 }
 
-// Only the exact classes qualify: a subclass could change what Get returns.
-bool MethodOf(const Interpolation& interpolation, MethodKind& method) {
-    const std::type_info& type = typeid(interpolation);
-    if (type == typeid(InterpolationPoint)) {
-        method = MethodKind::kPoint;
-    } else if (type == typeid(InterpolationBilinear)) {
-        method = MethodKind::kBilinear;
-    } else if (type == typeid(InterpolationBicubicA)) {
-        method = MethodKind::kCubicA;
-    } else if (type == typeid(InterpolationBicubicB)) {
-        method = MethodKind::kCubicB;
-    } else if (type == typeid(InterpolationBicubicC)) {
-        method = MethodKind::kCubicC;
-    } else {
-        return false;
-    }
-    return true;
+// One row of the loop table: what a run must hold to take the loops of
+// source S and method M.
+struct LoopEntry {
+    int sourceFormat;                              // PixelFormat of the source image
+    const std::type_info* sourceAccessor;          // the class NewAccessor gives it
+    int method;                                    // InterpolationMethod code
+    const std::type_info* interpolation;           // the exact class
+    RunLoop portable;
+    RunLoop vector;  // null: none
+};
+
+template <class S, class M, bool kVector>
+LoopEntry Entry() {
+    RunLoop vector = nullptr;
+    if constexpr (kVector && kVectorLoopsBuilt) vector = &RunVector<S, M>;
+    return {S::kFormat, &typeid(typename S::Accessor), M::kCode, &typeid(typename M::Class), &RunPortable<S, M>,
+            vector};
 }
 
-bool SourceKindOf(const PixelAccessor& accessor, SourceKind& kind) {
-    const std::type_info& type = typeid(accessor);
-    if (type == typeid(PixelAccessorI16)) {
-        kind = SourceKind::kI16;
-    } else if (type == typeid(PixelAccessorRGB)) {
-        kind = SourceKind::kRgb;
-    } else if (type == typeid(PixelAccessorARGB)) {
-        kind = SourceKind::kArgb;
-    } else if (type == typeid(PixelAccessorRGBA)) {
-        kind = SourceKind::kRgba;
-    } else {
-        return false;
+// Keep in step with the explicit instantiations of RunVector at the end of
+// specialised_run_avx2.cpp: a row whose third argument is true needs one.
+// 16-bit sums keep their sign and saturate in their order, so of the I16
+// loops only point sampling has a vector form.
+const LoopEntry kLoops[] = {
+    Entry<I16Source, PointMethod, true>(),     Entry<I16Source, BilinearMethod, false>(),
+    Entry<I16Source, CubicAMethod, false>(),   Entry<I16Source, CubicBMethod, false>(),
+    Entry<I16Source, CubicCMethod, false>(),   Entry<RgbSource, PointMethod, true>(),
+    Entry<RgbSource, BilinearMethod, true>(),  Entry<RgbSource, CubicAMethod, true>(),
+    Entry<RgbSource, CubicBMethod, true>(),    Entry<RgbSource, CubicCMethod, true>(),
+    Entry<ArgbSource, PointMethod, true>(),    Entry<ArgbSource, BilinearMethod, true>(),
+    Entry<ArgbSource, CubicAMethod, true>(),   Entry<ArgbSource, CubicBMethod, true>(),
+    Entry<ArgbSource, CubicCMethod, true>(),   Entry<RgbaSource, PointMethod, true>(),
+    Entry<RgbaSource, BilinearMethod, true>(), Entry<RgbaSource, CubicAMethod, true>(),
+    Entry<RgbaSource, CubicBMethod, true>(),   Entry<RgbaSource, CubicCMethod, true>(),
+};
+
+const LoopEntry* FindLoops(const PixelAccessor& sourceAccessor, const Interpolation& interpolation) {
+    const Image* source = sourceAccessor.GetImage();
+    if (source == nullptr) return nullptr;
+    for (const LoopEntry& entry : kLoops) {
+        if (entry.sourceFormat == source->Format() && *entry.sourceAccessor == typeid(sourceAccessor) &&
+            entry.method == interpolation.Method() && *entry.interpolation == typeid(interpolation)) {
+            return &entry;
+        }
     }
-    return true;
+    return nullptr;
 }
 
 // Every inside position passes the accessor's buffer check exactly when the
@@ -143,19 +155,18 @@ bool WhollyAddressable(const PixelAccessor& accessor) {
 
 }  // namespace
 
-bool RunSpecialised(const Matrix3& mapping, const Interpolation& interpolation, const Lut& lut,
-                    const PixelAccessor& sourceAccessor, const PixelAccessor& destinationAccessor,
-                    Image& destination, bool allowVector) {
-    MethodKind method;
-    SourceKind source;
-    if (!MethodOf(interpolation, method) || !SourceKindOf(sourceAccessor, source)) return false;
-    if (interpolation.Accessor() != &sourceAccessor) return false;
+RunPath RunSpecialised(const Matrix3& mapping, const Interpolation& interpolation, const Lut& lut,
+                       const PixelAccessor& sourceAccessor, const PixelAccessor& destinationAccessor,
+                       Image& destination, RunPath fastest) {
+    if (fastest == RunPath::kGeneric) return RunPath::kGeneric;
+    const LoopEntry* loops = FindLoops(sourceAccessor, interpolation);
+    if (loops == nullptr || interpolation.Accessor() != &sourceAccessor) return RunPath::kGeneric;
     if (typeid(destinationAccessor) != typeid(PixelAccessorRGBA) || destinationAccessor.GetImage() != &destination)
-        return false;
-    if (!WhollyAddressable(sourceAccessor) || !WhollyAddressable(destinationAccessor)) return false;
+        return RunPath::kGeneric;
+    if (!WhollyAddressable(sourceAccessor) || !WhollyAddressable(destinationAccessor)) return RunPath::kGeneric;
     // Run in place, the generic loop reads pixels it has already written;
     // the specialised loops visit the pixels in another order.
-    if (sourceAccessor.GetImage() == &destination) return false;
+    if (sourceAccessor.GetImage() == &destination) return RunPath::kGeneric;
 
     RunFrame frame;
     frame.m00 = mapping[0][0];
@@ -177,7 +188,7 @@ bool RunSpecialised(const Matrix3& mapping, const Interpolation& interpolation, 
     frame.grays = lut.Table();
     frame.grayWords = grayWords;
     frame.stream = false;
-    if (source == SourceKind::kI16) {
+    if (loops->sourceFormat == kPixelFormatI16) {
         if (lut.Format() != kPixelFormatI16) {
             grays.resize(65536);
             for (int32_t v = -32768; v <= 32767; ++v) grays[v + 32768] = lut.GrayOf(static_cast<int16_t>(v));
@@ -186,21 +197,12 @@ bool RunSpecialised(const Matrix3& mapping, const Interpolation& interpolation, 
         for (int gray = 0; gray < 256; ++gray) grayWords[gray] = GrayWordOf(lut, gray);
     }
 
-    if (method == MethodKind::kPoint && frame.m01 == 0.0 && frame.m10 == 0.0) {
-        switch (source) {
-        case SourceKind::kI16: RunUnturnedPoint<I16Source>(frame); break;
-        case SourceKind::kRgb: RunUnturnedPoint<RgbSource>(frame); break;
-        case SourceKind::kArgb: RunUnturnedPoint<ArgbSource>(frame); break;
-        case SourceKind::kRgba: RunUnturnedPoint<RgbaSource>(frame); break;
-        }
-        return true;
+    // Point sampling without turn or shear has a loop that beats the vector one.
+    const bool unturnedPoint = loops->method == kInterpolationPoint && frame.m01 == 0.0 && frame.m10 == 0.0;
+    if (fastest == RunPath::kVector && loops->vector != nullptr && !unturnedPoint && VectorLoopsUsable()) {
+        loops->vector(frame);
+        return RunPath::kVector;
     }
-    if (allowVector && RunAvx2(frame, source, method)) return true;
-    switch (source) {
-    case SourceKind::kI16: RunPortable<I16Source>(frame, method); break;
-    case SourceKind::kRgb: RunPortable<RgbSource>(frame, method); break;
-    case SourceKind::kArgb: RunPortable<ArgbSource>(frame, method); break;
-    case SourceKind::kRgba: RunPortable<RgbaSource>(frame, method); break;
-    }
-    return true;
+    loops->portable(frame);
+    return RunPath::kPortable;
 }

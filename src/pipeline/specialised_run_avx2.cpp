@@ -604,49 +604,64 @@ void RunRowsAvx2(const RunFrame& f) {
     ForEachSegment<SegmentAvx2<Vector, Portable>>(f);
 }
 
+// The loop of each method, by overload on the method tag.
 template <class S>
-void RunColourAvx2(const RunFrame& f, MethodKind method) {
-    switch (method) {
-    case MethodKind::kPoint: RunRowsAvx2<PointGroup<S>, PointSampler<S>>(f); break;
-    case MethodKind::kBilinear: RunRowsAvx2<BilinearGroup<S>, BilinearSampler<S>>(f); break;
-    case MethodKind::kCubicA: RunCubicAAvx2<S>(f); break;
-    case MethodKind::kCubicB: {
-        using Portable = CubicSampler<S, InterpolationBicubicB>;
-        RunRowsAvx2<InnerCubicGroup<S, Portable, InnerB>, Portable>(f);
-        break;
-    }
-    case MethodKind::kCubicC: {
-        using Portable = CubicSampler<S, InterpolationBicubicC>;
-        RunRowsAvx2<InnerCubicGroup<S, Portable, InnerC>, Portable>(f);
-        break;
-    }
-    }
+void VectorRows(const RunFrame& f, PointMethod) {
+    RunRowsAvx2<PointGroup<S>, PointSampler<S>>(f);
+}
+template <class S>
+void VectorRows(const RunFrame& f, BilinearMethod) {
+    RunRowsAvx2<BilinearGroup<S>, BilinearSampler<S>>(f);
+}
+template <class S>
+void VectorRows(const RunFrame& f, CubicAMethod) {
+    RunCubicAAvx2<S>(f);
+}
+template <class S>
+void VectorRows(const RunFrame& f, CubicBMethod) {
+    using Portable = CubicSampler<S, InterpolationBicubicB>;
+    RunRowsAvx2<InnerCubicGroup<S, Portable, InnerB>, Portable>(f);
+}
+template <class S>
+void VectorRows(const RunFrame& f, CubicCMethod) {
+    using Portable = CubicSampler<S, InterpolationBicubicC>;
+    RunRowsAvx2<InnerCubicGroup<S, Portable, InnerC>, Portable>(f);
 }
 
 }  // namespace
 
-bool RunAvx2(const RunFrame& input, SourceKind source, MethodKind method) {
-    if (!__builtin_cpu_supports("avx2")) return false;
+bool VectorLoopsUsable() { return __builtin_cpu_supports("avx2"); }
+
+template <class S, class M>
+void RunVector(const RunFrame& input) {
     RunFrame frame = input;
     frame.stream = uint64_t{frame.destinationWidth} * frame.destinationHeight * 4 >= kStreamBytes;
-    switch (source) {
-    case SourceKind::kI16:
-        // 16-bit sums keep their sign and saturate in their order: only the
-        // point loop has a vector form.
-        if (method != MethodKind::kPoint) return false;
-        RunRowsAvx2<PointGroup<I16Source>, PointSampler<I16Source>>(frame);
-        break;
-    case SourceKind::kRgb: RunColourAvx2<RgbSource>(frame, method); break;
-    case SourceKind::kArgb: RunColourAvx2<ArgbSource>(frame, method); break;
-    case SourceKind::kRgba: RunColourAvx2<RgbaSource>(frame, method); break;
-    }
+    VectorRows<S>(frame, M{});
     // Streaming stores are weakly ordered: drain them before anyone reads.
     _mm_sfence();
-    return true;
 }
+
+// Keep in step with the rows of kLoops in specialised_run.cpp that name a
+// vector loop.
+template void RunVector<I16Source, PointMethod>(const RunFrame&);
+template void RunVector<RgbSource, PointMethod>(const RunFrame&);
+template void RunVector<RgbSource, BilinearMethod>(const RunFrame&);
+template void RunVector<RgbSource, CubicAMethod>(const RunFrame&);
+template void RunVector<RgbSource, CubicBMethod>(const RunFrame&);
+template void RunVector<RgbSource, CubicCMethod>(const RunFrame&);
+template void RunVector<ArgbSource, PointMethod>(const RunFrame&);
+template void RunVector<ArgbSource, BilinearMethod>(const RunFrame&);
+template void RunVector<ArgbSource, CubicAMethod>(const RunFrame&);
+template void RunVector<ArgbSource, CubicBMethod>(const RunFrame&);
+template void RunVector<ArgbSource, CubicCMethod>(const RunFrame&);
+template void RunVector<RgbaSource, PointMethod>(const RunFrame&);
+template void RunVector<RgbaSource, BilinearMethod>(const RunFrame&);
+template void RunVector<RgbaSource, CubicAMethod>(const RunFrame&);
+template void RunVector<RgbaSource, CubicBMethod>(const RunFrame&);
+template void RunVector<RgbaSource, CubicCMethod>(const RunFrame&);
 
 #else
 
-bool RunAvx2(const RunFrame&, SourceKind, MethodKind) { return false; }
+bool VectorLoopsUsable() { return false; }
 
 #endif

@@ -2,7 +2,7 @@
 // any Affine parameters, every method and table, random source bytes. The
 // sanitizers catch out-of-bounds access and undefined behaviour; the target
 // itself checks that Run writes every destination byte, is deterministic,
-// gives the bytes of RunGeneric (the per-pixel reference of its specialised
+// gives the bytes of the generic run (the per-pixel reference of its specialised
 // loops) and leaves the source alone.
 #include <algorithm>
 #include <cstdint>
@@ -48,12 +48,12 @@ Lut* MakeLut(const ImageManipulator& manipulator, const PipelineCase& c) {
     return nullptr;
 }
 
-// Runs the pipeline, through Run or RunGeneric, into a fresh destination (Tk's
+// Runs the pipeline, on the fastest path allowed, into a fresh destination (Tk's
 // RGBA layout, as the commands run it, or the ARGB of the exchange before
 // it) that starts as prefill (one byte per destination byte), and returns the
 // destination's bytes.
 std::vector<uint8_t> RunInto(const PipelineCase& c, Image& source, const std::vector<uint8_t>& prefill,
-                             bool generic, PixelFormat format = kPixelFormatRGBA) {
+                             RunPath path, PixelFormat format = kPixelFormatRGBA) {
     Image destination(format, c.destinationWidth, c.destinationHeight);
     if (destination.Bytes() != prefill.size()) Fail(c, "destination byte count", destination.Bytes());
     std::copy(prefill.begin(), prefill.end(), destination.Data());
@@ -75,11 +75,7 @@ std::vector<uint8_t> RunInto(const PipelineCase& c, Image& source, const std::ve
     }
     manipulator.SetSource(&source);
     manipulator.SetDestination(&destination);
-    if (generic) {
-        manipulator.RunGeneric();
-    } else {
-        manipulator.Run();
-    }
+    manipulator.Run(path);
     return std::vector<uint8_t>(destination.Data(), destination.Data() + destination.Bytes());
 }
 
@@ -98,7 +94,7 @@ std::vector<uint8_t> OldExchange(const PipelineCase& c, Image& source) {
         working = converted.get();
     }
     const std::size_t bytes = std::size_t{c.destinationWidth} * c.destinationHeight * 4;
-    std::vector<uint8_t> argb = RunInto(c, *working, std::vector<uint8_t>(bytes, 0x5A), true, kPixelFormatARGB);
+    std::vector<uint8_t> argb = RunInto(c, *working, std::vector<uint8_t>(bytes, 0x5A), RunPath::kGeneric, kPixelFormatARGB);
     std::vector<uint8_t> rgba(bytes);
     for (std::size_t i = 0; i < bytes; i += 4) {
         std::copy(argb.begin() + i + 1, argb.begin() + i + 4, rgba.begin() + i);
@@ -124,11 +120,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // nondeterminism). The generic run starts from the complement of the
     // first result, so that it too can only match by writing every byte.
     const std::size_t bytes = std::size_t{c.destinationWidth} * c.destinationHeight * 4;
-    const std::vector<uint8_t> zeros = RunInto(c, source, std::vector<uint8_t>(bytes, 0x00), false);
-    const std::vector<uint8_t> ones = RunInto(c, source, std::vector<uint8_t>(bytes, 0xFF), false);
+    const std::vector<uint8_t> zeros = RunInto(c, source, std::vector<uint8_t>(bytes, 0x00), RunPath::kVector);
+    const std::vector<uint8_t> ones = RunInto(c, source, std::vector<uint8_t>(bytes, 0xFF), RunPath::kPortable);
     std::vector<uint8_t> complement(zeros);
     for (uint8_t& b : complement) b = static_cast<uint8_t>(~b);
-    const std::vector<uint8_t> generic = RunInto(c, source, complement, true);
+    const std::vector<uint8_t> generic = RunInto(c, source, complement, RunPath::kGeneric);
 
     const std::vector<uint8_t> sourceAfter(source.Data(), source.Data() + source.Bytes());
     if (const long at = FirstDifference(sourceBefore, sourceAfter); at >= 0) Fail(c, "a run changed the source", at);
@@ -141,10 +137,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
     }
     if (const long at = FirstDifference(zeros, ones); at >= 0) {
-        Fail(c, accessor ? "Run left a destination byte unwritten or is not deterministic" : "destination half written",
+        Fail(c, accessor ? "a run left a destination byte unwritten, or the vector and portable runs differ" : "destination half written",
              at);
     }
-    if (const long at = FirstDifference(zeros, generic); at >= 0) Fail(c, "Run and RunGeneric differ", at);
+    if (const long at = FirstDifference(zeros, generic); at >= 0) Fail(c, "the specialised and the generic run differ", at);
     if (const long at = FirstDifference(zeros, OldExchange(c, source)); at >= 0) {
         Fail(c, "the RGBA exchange and the old ARGB one differ", at);
     }

@@ -34,7 +34,7 @@ protected:
     std::string File(const std::string& name, const std::vector<uint8_t>& bytes) {
         const std::string path = Path(name);
         FILE* f = std::fopen(path.c_str(), "wb");
-        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), f);
         std::fclose(f);
         return path;
     }

@@ -15,7 +15,6 @@
 
 #include "interpolation/bicubic.h"
 #include "pipeline/image_manipulator.h"
-#include "pipeline/specialised_run.h"
 
 namespace {
 
@@ -80,20 +79,8 @@ std::unique_ptr<ImageManipulator> Manipulator(const RunCase& s, Image& source, I
     return m;
 }
 
-// Run's preparation by hand, then the portable specialised loops alone.
-bool RunPortable(ImageManipulator& m) {
-    Image& source = *m.Source();
-    Image& destination = *m.Destination();
-    m.GetAffine()->Load(destination, source);
-    std::unique_ptr<PixelAccessor> sourceAccessor(source.NewAccessor());
-    m.GetInterpolation()->SetAccessor(sourceAccessor.get());
-    m.GetLut()->Load();
-    std::unique_ptr<PixelAccessor> destinationAccessor(destination.NewAccessor());
-    const bool ran = RunSpecialised(m.GetAffine()->Matrix(), *m.GetInterpolation(), *m.GetLut(), *sourceAccessor,
-                                    *destinationAccessor, destination, false);
-    m.GetInterpolation()->SetAccessor(nullptr);
-    return ran;
-}
+// The portable specialised loops alone; false when the run had none.
+bool RunPortable(ImageManipulator& m) { return m.Run(RunPath::kPortable) == RunPath::kPortable; }
 
 // Index of the first differing byte, or -1.
 long FirstDifference(const std::vector<uint8_t>& a, const Image& b) {
@@ -111,11 +98,12 @@ void ExpectSameBytes(const RunCase& s, uint32_t seed) {
     auto m = Manipulator(s, source, destination);
 
     Poison(destination);
-    m->RunGeneric();
+    m->Run(RunPath::kGeneric);
     const std::vector<uint8_t> expected(destination.Data(), destination.Data() + destination.Bytes());
 
     Poison(destination);
-    m->Run();
+    const RunPath taken = m->Run();
+    EXPECT_NE(taken, RunPath::kGeneric) << "no specialised loop for this combination";
     const long best = FirstDifference(expected, destination);
     EXPECT_EQ(best, -1) << "Run differs at byte " << best << " (pixel " << best / 4 << ")";
 
@@ -184,7 +172,7 @@ std::vector<uint8_t> OldExchange(const RunCase& s, Image& photo, bool opaque) {
         std::copy(photo.Data() + i, photo.Data() + i + 3, source.Data() + i + 1);
     }
     Image destination(kPixelFormatARGB, s.dw, s.dh);
-    Manipulator(s, source, destination)->RunGeneric();
+    Manipulator(s, source, destination)->Run(RunPath::kGeneric);
     std::vector<uint8_t> bytes(destination.Bytes());
     for (uint32_t i = 0; i < destination.Bytes(); i += 4) {
         std::copy(destination.Data() + i + 1, destination.Data() + i + 4, bytes.begin() + i);
@@ -230,7 +218,7 @@ TEST(SpecialisedRun, RgbaExchangeGivesTheOldExchangesBytes) {
             if (path == 0) {
                 m->Run();
             } else if (path == 1) {
-                m->RunGeneric();
+                m->Run(RunPath::kGeneric);
             } else {
                 ASSERT_TRUE(RunPortable(*m));
             }
@@ -305,7 +293,7 @@ TEST(SpecialisedRun, InPlaceRunsGiveTheGenericBytes) {
             RunCase s{kPixelFormatRGBA, 23, 17, 23, 17, method, 1.25, angle, 1, 0, false, false, false, 0, 0};
             auto m = Manipulator(s, image, image);
             std::copy(original.Data(), original.Data() + original.Bytes(), image.Data());
-            m->RunGeneric();
+            m->Run(RunPath::kGeneric);
             const std::vector<uint8_t> expected(image.Data(), image.Data() + image.Bytes());
             std::copy(original.Data(), original.Data() + original.Bytes(), image.Data());
             m->Run();
