@@ -1,5 +1,7 @@
 #include "interpolation/bicubic.h"
 
+#include "interpolation/cubic_kernels.h"
+
 Pixel InterpolationBicubic::Get(double x, double y) const {
     ScopeTrace trace("InterpolatinBicubic::Get", false);
     if (!accessor_) {
@@ -38,28 +40,6 @@ Pixel InterpolationBicubic::Get(double x, double y) const {
     return sum;
 }
 
-double InterpolationBicubicA::Kernel(double t) {
-    const double t2 = t * t;
-    const double t3 = t * t2;
-    if (t >= 0 && t < 1) return ((3 * t3 - 6 * t2) + 4) / 6;
-    if (t >= 1 && t < 2) return (((-t3 + 6 * t2) - 12 * t) + 8) / 6;
-    return 0.0;
-}
-
-double InterpolationBicubicB::Kernel(double t) {
-    const double t2 = t * t;
-    const double t3 = t * t2;
-    if (t >= 0 && t < 1) return (1.5 * t3 - 2.5 * t2) + 1;
-    if (t >= 1 && t < 2) return ((-0.5 * t3 + 2.5 * t2) - 4 * t) + 2;
-    return 0.0;
-}
-
-double InterpolationBicubicC::Kernel(double t) {
-    constexpr double k = -1.0;
-    const double t2 = t * t;
-    const double t3 = t * t2;
-    if (t >= 0 && t < 1) return ((k + 2) * t3 - (k + 3) * t2) + 1;
-    // The outer piece includes t = 2, where it is exactly 0.
-    if (t >= 1 && t <= 2) return ((k * t3 - (5 * k) * t2) + (8 * k) * t) - 4 * k;
-    return 0.0;
-}
+double InterpolationBicubicA::Kernel(double t) { return CubicKernelA::Weight(t); }
+double InterpolationBicubicB::Kernel(double t) { return CubicKernelB::Weight(t); }
+double InterpolationBicubicC::Kernel(double t) { return CubicKernelC::Weight(t); }

@@ -325,6 +325,7 @@ template <class K, int kMethod>
 struct CubicMethod {
     static constexpr int kCode = kMethod;
     using Class = K;
+    using Kernel = typename K::KernelPieces;
     template <class S>
     using Sampler = CubicSampler<S, K>;
 };

@@ -9,6 +9,7 @@
 // the source is done pixel by pixel with the portable kernels.
 
 #include "interpolation/bicubic.h"
+#include "interpolation/cubic_kernels.h"
 #include "pipeline/specialised_kernels.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -16,6 +17,7 @@
 #include <immintrin.h>
 
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #define PHOMAT_AVX2 __attribute__((target("avx2")))
@@ -281,45 +283,27 @@ struct BilinearGroup {
 // the kernels' two pieces agree exactly (1/6 and 0 for A, 0 and 0 for B
 // and C), so each lane evaluates its piece without comparisons.
 //
-// For B and C the outer piece is -(t - 1)(t - 2)^2 / 2 and -(t - 1)(t - 2)^2,
-// at most 0 on [1, 2]; evaluated in doubles it stays below 1e-13, and a weight
-// below 1/256 turns every scaled channel (at most 255) into 0. So only the
-// inner 2 x 2 terms of B and C can contribute.
+// A kernel whose outer piece cannot reach a colour term (B and C, see
+// cubic_kernels.h) needs only the inner 2 x 2 terms.
 
-// Inner pieces: lane by lane the scalar Kernel's expressions.
-PHOMAT_AVX2_INLINE __m256d InnerA(__m256d t) {
-    const __m256d t2 = _mm256_mul_pd(t, t);
-    const __m256d t3 = _mm256_mul_pd(t, t2);
-    const __m256d n = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(Constant(3), t3), _mm256_mul_pd(Constant(6), t2)),
-                                    Constant(4));
-    return _mm256_div_pd(n, Constant(6));
+// A kernel's pieces for four distances at once.
+template <class K>
+PHOMAT_AVX2_INLINE __m256d InnerOf(__m256d t) {
+    __m256d w;
+    K::Inner(t, w);
+    return w;
 }
-PHOMAT_AVX2_INLINE __m256d OuterA(__m256d t) {
-    const __m256d t2 = _mm256_mul_pd(t, t);
-    const __m256d t3 = _mm256_mul_pd(t, t2);
-    const __m256d negT3 = _mm256_xor_pd(t3, Constant(-0.0));
-    const __m256d n = _mm256_add_pd(
-        _mm256_sub_pd(_mm256_add_pd(negT3, _mm256_mul_pd(Constant(6), t2)), _mm256_mul_pd(Constant(12), t)),
-        Constant(8));
-    return _mm256_div_pd(n, Constant(6));
-}
-PHOMAT_AVX2_INLINE __m256d InnerB(__m256d t) {
-    const __m256d t2 = _mm256_mul_pd(t, t);
-    const __m256d t3 = _mm256_mul_pd(t, t2);
-    return _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(Constant(1.5), t3), _mm256_mul_pd(Constant(2.5), t2)),
-                         Constant(1));
-}
-PHOMAT_AVX2_INLINE __m256d InnerC(__m256d t) {
-    constexpr double k = -1.0;
-    const __m256d t2 = _mm256_mul_pd(t, t);
-    const __m256d t3 = _mm256_mul_pd(t, t2);
-    return _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(Constant(k + 2), t3), _mm256_mul_pd(Constant(k + 3), t2)),
-                         Constant(1));
+template <class K>
+PHOMAT_AVX2_INLINE __m256d OuterOf(__m256d t) {
+    __m256d w;
+    K::Outer(t, w);
+    return w;
 }
 
 // B and C: the inner 2 x 2 terms; weights wx1 = K(fx), wx2 = K(1 - fx).
-template <class S, class Portable, __m256d (*Inner)(__m256d)>
+template <class S, class Portable, class Kernel>
 struct InnerCubicGroup {
+    PHOMAT_AVX2_INLINE static __m256d Inner(__m256d t) { return InnerOf<Kernel>(t); }
     PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out) {
         const Group g = MakeGroup(x, y);
         if (!AllInside(f, g, -1, 2)) return EachPortable<Portable>(f, g, out);
@@ -389,10 +373,11 @@ struct CubicAGroup {
         const __m256d gy = _mm256_sub_pd(one, g.fy);
         // Column weights: wx[i] lane k is the weight of column i of pixel k.
         const __m256d zero = _mm256_setzero_pd();
-        const __m256d wx[4] = {_mm256_max_pd(OuterA(_mm256_add_pd(g.fx, one)), zero), _mm256_max_pd(InnerA(g.fx), zero),
-                               _mm256_max_pd(InnerA(gx), zero), _mm256_max_pd(OuterA(_mm256_add_pd(gx, one)), zero)};
-        const __m256d wy[4] = {_mm256_max_pd(OuterA(_mm256_add_pd(g.fy, one)), zero), _mm256_max_pd(InnerA(g.fy), zero),
-                               _mm256_max_pd(InnerA(gy), zero), _mm256_max_pd(OuterA(_mm256_add_pd(gy, one)), zero)};
+        using K = CubicKernelA;
+        const __m256d wx[4] = {_mm256_max_pd(OuterOf<K>(_mm256_add_pd(g.fx, one)), zero), _mm256_max_pd(InnerOf<K>(g.fx), zero),
+                               _mm256_max_pd(InnerOf<K>(gx), zero), _mm256_max_pd(OuterOf<K>(_mm256_add_pd(gx, one)), zero)};
+        const __m256d wy[4] = {_mm256_max_pd(OuterOf<K>(_mm256_add_pd(g.fy, one)), zero), _mm256_max_pd(InnerOf<K>(g.fy), zero),
+                               _mm256_max_pd(InnerOf<K>(gy), zero), _mm256_max_pd(OuterOf<K>(_mm256_add_pd(gy, one)), zero)};
         for (int i = 0; i < 4; ++i) {
             if (!(AllUnit(wx[i]) && AllUnit(wy[i]))) return EachPortable<Portable>(f, g, out);
         }
@@ -613,19 +598,18 @@ template <class S>
 void VectorRows(const RunFrame& f, BilinearMethod) {
     RunRowsAvx2<BilinearGroup<S>, BilinearSampler<S>>(f);
 }
-template <class S>
-void VectorRows(const RunFrame& f, CubicAMethod) {
-    RunCubicAAvx2<S>(f);
-}
-template <class S>
-void VectorRows(const RunFrame& f, CubicBMethod) {
-    using Portable = CubicSampler<S, InterpolationBicubicB>;
-    RunRowsAvx2<InnerCubicGroup<S, Portable, InnerB>, Portable>(f);
-}
-template <class S>
-void VectorRows(const RunFrame& f, CubicCMethod) {
-    using Portable = CubicSampler<S, InterpolationBicubicC>;
-    RunRowsAvx2<InnerCubicGroup<S, Portable, InnerC>, Portable>(f);
+// A cubic kernel by its properties: the inner terms alone where the outer
+// piece cannot reach colour, all sixteen (the B-spline's loop) otherwise.
+template <class S, class K, int kMethod>
+void VectorRows(const RunFrame& f, CubicMethod<K, kMethod>) {
+    using Kernel = typename CubicMethod<K, kMethod>::Kernel;
+    if constexpr (Kernel::kOuterReachesColour) {
+        static_assert(std::is_same_v<Kernel, CubicKernelA>, "the sixteen-term loop is the B-spline's");
+        RunCubicAAvx2<S>(f);
+    } else {
+        using Portable = CubicSampler<S, K>;
+        RunRowsAvx2<InnerCubicGroup<S, Portable, Kernel>, Portable>(f);
+    }
 }
 
 }  // namespace
