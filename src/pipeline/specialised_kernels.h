@@ -13,12 +13,12 @@
 
 #include "image/pixel.h"
 #include "image/pixel_accessor.h"
+#include "image/pixel_layout.h"
 #include "interpolation/bicubic.h"
 #include "interpolation/interpolation.h"
 #include "lut/lut.h"
 #include "pipeline/run_path.h"
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "destination words are packed little-endian");
 
 // What the loops need of one run, taken from the parts once before the loop.
 struct RunFrame {
@@ -41,12 +41,7 @@ struct RunFrame {
 // The destination word that Lut::Lookup and the ARGB store give a sample.
 inline uint32_t WordOfValue(const RunFrame& f, int16_t value) { return f.grayWords[f.grays[int32_t{value} + 32768]]; }
 
-// A destination pixel as it lies in the buffer: bytes R, G, B, A from the
-// lowest address (Tk's photo layout), read and written with one 32-bit access.
-inline uint32_t PackWord(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return r | g << 8 | b << 16 | a << 24; }
-// Channel k of a word in Pixel order: 0 alpha, 1 red, 2 green, 3 blue.
-inline uint32_t WordChannel(uint32_t word, int k) { return (word >> (8 * ((k + 3) & 3))) & 0xFFu; }
-inline void StoreWord(uint8_t* p, uint32_t word) { std::memcpy(p, &word, 4); }
+// Destination pixels are words of pixel_layout.h, stored in Tk's layout.
 
 // The word Lut::Lookup gives for an I16 sample: alpha 255 and the palette's
 // colour for the sample's gray level.
@@ -63,53 +58,21 @@ inline unsigned ChannelTimes(unsigned channel, double factor) {
     return static_cast<unsigned>(std::min(std::max(p, 0.0), 255.0));
 }
 
-// Sources. Colour ones read as the ARGB word of the pixel that their accessor
-// returns (RGB with alpha 255); their default pixel is the zero word. I16
-// ones read as the sample, -32768 outside.
-// kWordLoad: a pixel's four bytes read as one word are already its word.
-struct RgbaSource {
-    static constexpr int kFormat = kPixelFormatRGBA;
+// Sources: a layout of pixel_layout.h with the accessor class whose reads
+// the loops reproduce. Colour ones read as the word of the pixel that their
+// accessor returns (RGB with alpha 255), kOutsideWord outside; I16 ones as
+// the sample, kOutsideValue outside.
+struct RgbaSource : RgbaLayout {
     using Accessor = PixelAccessorRGBA;
-    static constexpr int kBytes = 4;
-    static constexpr bool kColour = true;
-    static constexpr bool kWordLoad = true;
-    static uint32_t Word(const uint8_t* p) {
-        uint32_t w;
-        std::memcpy(&w, p, 4);
-        return w;
-    }
 };
-
-struct ArgbSource {
-    static constexpr int kFormat = kPixelFormatARGB;
+struct ArgbSource : ArgbLayout {
     using Accessor = PixelAccessorARGB;
-    static constexpr int kBytes = 4;
-    static constexpr bool kColour = true;
-    static constexpr bool kWordLoad = false;
-    // Bytes A, R, G, B read as one word, turned by a byte into R, G, B, A.
-    static uint32_t Word(const uint8_t* p) {
-        uint32_t w;
-        std::memcpy(&w, p, 4);
-        return w >> 8 | w << 24;
-    }
 };
-
-struct RgbSource {
-    static constexpr int kFormat = kPixelFormatRGB;
+struct RgbSource : RgbLayout {
     using Accessor = PixelAccessorRGB;
-    static constexpr int kBytes = 3;
-    static constexpr bool kColour = true;
-    static constexpr bool kWordLoad = false;
-    static uint32_t Word(const uint8_t* p) { return PackWord(255, p[0], p[1], p[2]); }
 };
-
-struct I16Source {
-    static constexpr int kFormat = kPixelFormatI16;
+struct I16Source : I16Layout {
     using Accessor = PixelAccessorI16;
-    static constexpr int kBytes = 2;
-    static constexpr bool kColour = false;
-    static constexpr bool kWordLoad = false;
-    static int16_t Value(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
 };
 
 // True when every (col + i, row + j), i and j from lo to hi, lies inside.
@@ -128,13 +91,13 @@ template <class S>
 uint32_t PointWord(const RunFrame& f, double x, double y) {
     const int32_t col = TruncateToIndex(x + 0.5);
     const int32_t row = TruncateToIndex(y + 0.5);
-    return SourceContains(f, col, row, 0, 0) ? S::Word(SourceAt<S>(f, col, row)) : 0u;
+    return SourceContains(f, col, row, 0, 0) ? S::Word(SourceAt<S>(f, col, row)) : kOutsideWord;
 }
 
 inline int16_t PointValue(const RunFrame& f, double x, double y) {
     const int32_t col = TruncateToIndex(x + 0.5);
     const int32_t row = TruncateToIndex(y + 0.5);
-    return SourceContains(f, col, row, 0, 0) ? I16Source::Value(SourceAt<I16Source>(f, col, row)) : int16_t{-32768};
+    return SourceContains(f, col, row, 0, 0) ? I16Source::Value(SourceAt<I16Source>(f, col, row)) : kOutsideValue;
 }
 
 // Bilinear, colour: every term is at least 0, so the saturating sum

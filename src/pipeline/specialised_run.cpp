@@ -52,8 +52,8 @@ void RunUnturnedPoint(const RunFrame& f) {
         const int32_t source = TruncateToIndex(((f.m00 * c + m01r) + f.m02) + 0.5);
         columns[col] = source >= 0 && source < f.sourceWidth ? source : -1;
     }
-    uint32_t outside = 0;  // the word of the accessor's default pixel
-    if constexpr (!S::kColour) outside = WordOfValue(f, int16_t{-32768});
+    uint32_t outside = kOutsideWord;  // the word of the accessor's default pixel
+    if constexpr (!S::kColour) outside = WordOfValue(f, kOutsideValue);
     const size_t rowBytes = size_t{width} * 4;
     int32_t previous = 0;
     const double m10c = f.m10 * 0.0;

@@ -203,11 +203,13 @@ struct PointGroup {
         const __m128i row = _mm256_cvttpd_epi32(_mm256_add_pd(y, half));
         const __m128i inside = _mm_and_si128(Within(col, 0, f.sourceWidth, 0), Within(row, 0, f.sourceHeight, 0));
         if (_mm_movemask_epi8(inside) == 0) {
-            const uint32_t outside = S::kColour ? 0u : WordOfValue(f, int16_t{-32768});
+            const uint32_t outside = S::kColour ? kOutsideWord : WordOfValue(f, kOutsideValue);
             StoreGroup(f, out, _mm_set1_epi32(static_cast<int32_t>(outside)));
             return;
         }
-        // Lanes outside read pixel 0, which exists since one lane is inside.
+        // Lanes outside read pixel 0, which exists since one lane is inside,
+        // and are then masked to 0, the outside word.
+        static_assert(kOutsideWord == 0, "outside lanes are masked to zero");
         const __m128i width = _mm_set1_epi32(static_cast<int32_t>(f.sourceWidth));
         const __m128i index = _mm_and_si128(_mm_add_epi32(_mm_mullo_epi32(row, width), col), inside);
         alignas(16) int32_t at[4];
@@ -221,10 +223,10 @@ struct PointGroup {
             const __m128i words = _mm_setr_epi32(int32_t(w[0]), int32_t(w[1]), int32_t(w[2]), int32_t(w[3]));
             StoreGroup(f, out, _mm_and_si128(words, inside));
         } else if constexpr (S::kColour) {
-            for (int k = 0; k < 4; ++k) StoreWord(out + 4 * k, in[k] ? S::Word(f.source + int64_t{at[k]} * S::kBytes) : 0u);
+            for (int k = 0; k < 4; ++k) StoreWord(out + 4 * k, in[k] ? S::Word(f.source + int64_t{at[k]} * S::kBytes) : kOutsideWord);
         } else {
             for (int k = 0; k < 4; ++k) {
-                const int16_t value = in[k] ? I16Source::Value(f.source + int64_t{at[k]} * 2) : int16_t{-32768};
+                const int16_t value = in[k] ? I16Source::Value(f.source + int64_t{at[k]} * 2) : kOutsideValue;
                 StoreWord(out + 4 * k, WordOfValue(f, value));
             }
         }
