@@ -246,23 +246,27 @@ struct CubicSampler {
     }
 };
 
-// Visits the destination in tiles of rows segments, Segment::Run(f, row,
-// left, right) filling columns left .. right - 1 of one row. Each pixel's
-// word depends on its position alone and the source is another buffer (the
-// caller makes sure), so the order changes no byte; tiles keep the source
-// pixels of a rotation within the caches and the TLB, which rows of a
-// large image do not.
-template <class Segment>
-void ForEachSegment(const RunFrame& f) {
-    constexpr uint32_t kTileWidth = 128;
-    constexpr uint32_t kTileHeight = 32;
+struct NoTileSetup {
+    void operator()(const RunFrame&, uint32_t, uint32_t, uint32_t, uint32_t) const {}
+};
+
+// The walk of every loop: visits the destination in tiles of kTileWidth x
+// kTileHeight, calls setup(f, left, right, top, bottom) at the start of each
+// tile, then segment.Run(f, row, left, right) for each of its rows, filling
+// columns left .. right - 1. Each pixel's word depends on its position alone
+// and the source is another buffer (the caller makes sure), so the order
+// changes no byte; tiles keep the source pixels of a rotation within the
+// caches and the TLB, which rows of a large image do not.
+template <uint32_t kTileWidth, uint32_t kTileHeight, class Segment, class TileSetup = NoTileSetup>
+void ForEachSegment(const RunFrame& f, const Segment& segment, const TileSetup& setup = {}) {
     const uint32_t width = f.destinationWidth;
     const uint32_t height = f.destinationHeight;
     for (uint32_t top = 0; top < height; top += std::min(kTileHeight, height - top)) {
         const uint32_t bottom = top + std::min(kTileHeight, height - top);
         for (uint32_t left = 0; left < width; left += std::min(kTileWidth, width - left)) {
             const uint32_t right = left + std::min(kTileWidth, width - left);
-            for (uint32_t row = top; row < bottom; ++row) Segment::Run(f, row, left, right);
+            setup(f, left, right, top, bottom);
+            for (uint32_t row = top; row < bottom; ++row) segment.Run(f, row, left, right);
         }
     }
 }

@@ -15,7 +15,7 @@ namespace {
 // same value, not a reordering.
 template <class Sampler>
 struct PortableSegment {
-    static void Run(const RunFrame& f, uint32_t row, uint32_t left, uint32_t right) {
+    void Run(const RunFrame& f, uint32_t row, uint32_t left, uint32_t right) const {
         const double r = row;
         const double m01r = f.m01 * r;
         const double m11r = f.m11 * r;
@@ -31,7 +31,7 @@ struct PortableSegment {
 
 template <class Sampler>
 void RunRows(const RunFrame& f) {
-    ForEachSegment<PortableSegment<Sampler>>(f);
+    ForEachSegment<128, 32>(f, PortableSegment<Sampler>{});
 }
 
 // Point sampling when the mapping neither turns nor shears (m01 and m10 are

@@ -452,7 +452,9 @@ struct CubicAGroup {
 // same word.
 template <class Vector, class Portable>
 struct SegmentAvx2 {
-    PHOMAT_AVX2 static void Run(const RunFrame& frame, uint32_t row, uint32_t left, uint32_t right) {
+    Vector vector;  // the group sampler, with what it keeps for the tile
+
+    PHOMAT_AVX2 void Run(const RunFrame& frame, uint32_t row, uint32_t left, uint32_t right) const {
         // A copy whose address stays here: the stores into the destination
         // (bytes, which may alias anything) then cannot force the fields to
         // be read again for every group.
@@ -474,7 +476,7 @@ struct SegmentAvx2 {
         for (; right - col >= 4; col += 4, out += 16, c = _mm256_add_pd(c, four)) {
             const __m256d x = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m00, c), m01r), m02);
             const __m256d y = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m10, c), m11r), m12);
-            Vector::Sample4(f, x, y, out);
+            vector.Sample4(f, x, y, out);
         }
         for (; col < right; ++col, out += 4) {
             const double cs = col;
@@ -538,57 +540,30 @@ PHOMAT_AVX2 void FillCache(const RunFrame& f, uint32_t left, uint32_t right, uin
     }
 }
 
+// Cubic A's groups with the cache of the tile at hand.
+template <class S>
+struct CachedCubicAGroup {
+    const ChannelCache* cache;
+    PHOMAT_AVX2_INLINE void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out) const {
+        CubicAGroup<S>::Sample4(f, *cache, x, y, out);
+    }
+};
+
 // Cubic A in square tiles, each with its cache of converted channels: a
 // source pixel is read by about sixteen samples, and converting it once
 // saves the conversions of all but one.
 template <class S>
-PHOMAT_AVX2 void RunCubicAAvx2(const RunFrame& frame) {
+void RunCubicAAvx2(const RunFrame& f) {
     using Portable = CubicSampler<S, InterpolationBicubicA>;
-    const RunFrame f = frame;
-    constexpr uint32_t kTile = 32;
     ChannelCache cache;
-    const uint32_t width = f.destinationWidth;
-    const uint32_t height = f.destinationHeight;
-    const __m256d m00 = Constant(f.m00);
-    const __m256d m02 = Constant(f.m02);
-    const __m256d m10 = Constant(f.m10);
-    const __m256d m12 = Constant(f.m12);
-    const __m256d four = Constant(4.0);
-    for (uint32_t top = 0; top < height; top += std::min(kTile, height - top)) {
-        const uint32_t bottom = top + std::min(kTile, height - top);
-        for (uint32_t left = 0; left < width; left += std::min(kTile, width - left)) {
-            const uint32_t right = left + std::min(kTile, width - left);
-            FillCache<S>(f, left, right, top, bottom, cache);
-            for (uint32_t row = top; row < bottom; ++row) {
-                // The mapped position as in SegmentAvx2.
-                const double r = row;
-                const double m01rScalar = f.m01 * r;
-                const double m11rScalar = f.m11 * r;
-                const __m256d m01r = Constant(m01rScalar);
-                const __m256d m11r = Constant(m11rScalar);
-                uint8_t* out = f.destination + (uint64_t{row} * width + left) * 4;
-                const double first = left;
-                __m256d c = _mm256_setr_pd(first, first + 1, first + 2, first + 3);
-                uint32_t col = left;
-                for (; right - col >= 4; col += 4, out += 16, c = _mm256_add_pd(c, four)) {
-                    const __m256d x = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m00, c), m01r), m02);
-                    const __m256d y = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m10, c), m11r), m12);
-                    CubicAGroup<S>::Sample4(f, cache, x, y, out);
-                }
-                for (; col < right; ++col, out += 4) {
-                    const double cs = col;
-                    const double x = (f.m00 * cs + m01rScalar) + f.m02;
-                    const double y = (f.m10 * cs + m11rScalar) + f.m12;
-                    StoreWord(out, Portable::Sample(frame, x, y));
-                }
-            }
-        }
-    }
+    const SegmentAvx2<CachedCubicAGroup<S>, Portable> segment{{&cache}};
+    ForEachSegment<32, 32>(f, segment, [&cache](const RunFrame& frame, uint32_t left, uint32_t right, uint32_t top,
+                                                 uint32_t bottom) { FillCache<S>(frame, left, right, top, bottom, cache); });
 }
 
 template <class Vector, class Portable>
 void RunRowsAvx2(const RunFrame& f) {
-    ForEachSegment<SegmentAvx2<Vector, Portable>>(f);
+    ForEachSegment<128, 32>(f, SegmentAvx2<Vector, Portable>{});
 }
 
 // The loop of each method, by overload on the method tag.
