@@ -17,7 +17,8 @@ public:
     virtual void Set(int col, int row, const Pixel& pixel) = 0;
     virtual Pixel Current() const = 0;
     virtual Pixel Get(int col, int row) const = 0;
-    // Declared after the three operations so that they keep the first slots.
+    // Declared after the three operations so that they keep the first slots
+    // (kept on purpose, doc/design.md).
     virtual ~PixelAccessor() = default;
 
     bool Contains(int col, int row) const {

@@ -3,7 +3,7 @@
 #include "interpolation/cubic_kernels.h"
 
 Pixel InterpolationBicubic::Get(double x, double y) const {
-    ScopeTrace trace("InterpolatinBicubic::Get", false);
+    ScopeTrace trace("InterpolatinBicubic::Get", false);  // spelled as always (doc/design.md)
     if (!accessor_) {
         trace.Error("accessor is null.\n");
         return Pixel();
@@ -34,6 +34,8 @@ Pixel InterpolationBicubic::Get(double x, double y) const {
     for (int j = 0; j < 4; ++j) {
         for (int i = 0; i < 4; ++i) {
             // Two scalings, each clamped and truncated; wx * wy is never formed.
+            // A colour term with a negative weight is 0, so cubic-b and -c lift
+            // flat colour (kept on purpose, doc/design.md).
             sum += (samples[j][i] * wx[i]) * wy[j];
         }
     }

@@ -80,6 +80,7 @@ int ParseOptions(Tcl_Interp* interp, int argc, const char* argv[], TransformOpti
             break;
         }
         case TransformOption::kAngle: options.angle = PhomatWordToReal(value); break;
+        // Pans are whole pixels: read as integers (kept on purpose, doc/design.md).
         case TransformOption::kXPan: options.xpan = PhomatWordToInt(value); break;
         case TransformOption::kYPan: options.ypan = PhomatWordToInt(value); break;
         case TransformOption::kMirror: {
@@ -117,8 +118,9 @@ int Transform(Tcl_Interp* interp, int argc, const char* argv[]) {
                 destinationBlock.height, static_cast<void*>(destinationBlock.pixelPtr), destinationBlock.pitch,
                 destinationBlock.pixelSize);
 
-    // An empty destination takes at least the source's size, before the
-    // options are read; the enlargement stays when the call fails later.
+    // Kept on purpose (doc/design.md): an empty destination takes at least
+    // the source's size before the options are read, and the enlargement
+    // stays when the call fails later.
     if (destinationBlock.width == 0 || destinationBlock.height == 0) {
         trace.Debug("resizing destination image matrix size.\n");
         if (Tk_PhotoExpand(interp, destinationPhoto, sourceBlock.width, sourceBlock.height) != TCL_OK) {
