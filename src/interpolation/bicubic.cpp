@@ -10,7 +10,7 @@ Pixel InterpolationBicubic::Get(double x, double y) const {
     }
     const int32_t x0 = TruncateToIndex(x);
     const int32_t y0 = TruncateToIndex(y);
-    if (!NeighbourhoodInside(*accessor_, x0, y0, -1, 2)) return PointSample(x, y);
+    if (!NeighbourhoodInside(*accessor_, x0, y0, kCubicFirst, kCubicLast)) return PointSample(x, y);
 
     const double fx = x - x0;
     const double fy = y - y0;

@@ -13,8 +13,11 @@
 
 #define PHOMAT_KERNEL_INLINE __attribute__((always_inline)) inline
 
-// The kernels are 0 from distance 2 on: a 4 x 4 neighbourhood.
+// The kernels are 0 from distance 2 on: a sample needs the columns (and
+// rows) x0 + kCubicFirst .. x0 + kCubicLast, a 4 x 4 neighbourhood.
 inline constexpr int kCubicSupport = 2;
+inline constexpr int kCubicFirst = 1 - kCubicSupport;
+inline constexpr int kCubicLast = kCubicSupport;
 
 // Cubic B-spline (cubic-a): smooths, does not interpolate.
 struct CubicKernelA {

@@ -184,7 +184,7 @@ template <class S, class K>
 uint32_t CubicWord(const RunFrame& f, double x, double y) {
     const int32_t x0 = TruncateToIndex(x);
     const int32_t y0 = TruncateToIndex(y);
-    if (!SourceContains(f, x0, y0, -1, 2)) return PointWord<S>(f, x, y);
+    if (!SourceContains(f, x0, y0, kCubicFirst, kCubicLast)) return PointWord<S>(f, x, y);
     double wx[4];
     double wy[4];
     CubicWeights<K>(x - x0, y - y0, wx, wy);
@@ -196,7 +196,7 @@ template <class K>
 int16_t CubicValue(const RunFrame& f, double x, double y) {
     const int32_t x0 = TruncateToIndex(x);
     const int32_t y0 = TruncateToIndex(y);
-    if (!SourceContains(f, x0, y0, -1, 2)) return PointValue(f, x, y);
+    if (!SourceContains(f, x0, y0, kCubicFirst, kCubicLast)) return PointValue(f, x, y);
     double wx[4];
     double wy[4];
     CubicWeights<K>(x - x0, y - y0, wx, wy);

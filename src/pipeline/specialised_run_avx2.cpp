@@ -308,7 +308,7 @@ struct InnerCubicGroup {
     PHOMAT_AVX2_INLINE static __m256d Inner(__m256d t) { return InnerOf<Kernel>(t); }
     PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out) {
         const Group g = MakeGroup(x, y);
-        if (!AllInside(f, g, -1, 2)) return EachPortable<Portable>(f, g, out);
+        if (!AllInside(f, g, kCubicFirst, kCubicLast)) return EachPortable<Portable>(f, g, out);
         const __m256d one = Constant(1.0);
         const __m256d wx1 = Inner(g.fx);
         const __m256d wx2 = Inner(_mm256_sub_pd(one, g.fx));
@@ -369,7 +369,7 @@ struct CubicAGroup {
                                            uint8_t* out) {
         using Portable = CubicSampler<S, InterpolationBicubicA>;
         const Group g = MakeGroup(x, y);
-        if (!AllInside(f, g, -1, 2)) return EachPortable<Portable>(f, g, out);
+        if (!AllInside(f, g, kCubicFirst, kCubicLast)) return EachPortable<Portable>(f, g, out);
         const __m256d one = Constant(1.0);
         const __m256d gx = _mm256_sub_pd(one, g.fx);
         const __m256d gy = _mm256_sub_pd(one, g.fy);
