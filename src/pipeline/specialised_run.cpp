@@ -40,7 +40,9 @@ void RunRows(const RunFrame& f) {
 // truncation of x + 0.5 cannot see: the source column of a destination column
 // is the same in every row, and the source row the same in every column. So
 // columns are mapped once per run, rows once per row, and a destination row
-// whose source row equals the previous one's is a copy of it.
+// whose source row equals the previous one's is a copy of it. Where the
+// inside columns are consecutive source columns (scale 1), a row is read
+// as a run of pixels, an RGBA one copied whole.
 template <class S>
 void RunUnturnedPoint(const RunFrame& f) {
     const uint32_t width = f.destinationWidth;
@@ -52,6 +54,14 @@ void RunUnturnedPoint(const RunFrame& f) {
         const int32_t source = TruncateToIndex(((f.m00 * c + m01r) + f.m02) + 0.5);
         columns[col] = source >= 0 && source < f.sourceWidth ? source : -1;
     }
+    // Destination columns first .. last - 1 read source columns columns[first]
+    // onward, one by one, and every other column lies outside.
+    uint32_t first = 0;
+    while (first < width && columns[first] < 0) ++first;
+    uint32_t last = first;
+    while (last < width && columns[last] == columns[first] + static_cast<int32_t>(last - first)) ++last;
+    bool consecutive = true;
+    for (uint32_t col = last; col < width && consecutive; ++col) consecutive = columns[col] < 0;
     uint32_t outside = kOutsideWord;  // the word of the accessor's default pixel
     if constexpr (!S::kColour) outside = WordOfValue(f, kOutsideValue);
     const size_t rowBytes = size_t{width} * 4;
@@ -71,6 +81,23 @@ void RunUnturnedPoint(const RunFrame& f) {
             continue;
         }
         const uint8_t* in = SourceAt<S>(f, 0, source);
+        if (consecutive && first < last) {
+            for (uint32_t col = 0; col < first; ++col) StoreWord(out + 4 * col, outside);
+            const uint8_t* run = in + int64_t{columns[first]} * S::kBytes;
+            if constexpr (S::kWordLoad) {
+                std::memcpy(out + 4 * size_t{first}, run, 4 * size_t{last - first});
+            } else {
+                for (uint32_t col = first; col < last; ++col, run += S::kBytes) {
+                    if constexpr (S::kColour) {
+                        StoreWord(out + 4 * col, S::Word(run));
+                    } else {
+                        StoreWord(out + 4 * col, WordOfValue(f, I16Source::Value(run)));
+                    }
+                }
+            }
+            for (uint32_t col = last; col < width; ++col) StoreWord(out + 4 * col, outside);
+            continue;
+        }
         for (uint32_t col = 0; col < width; ++col) {
             const int32_t at = columns[col];
             uint32_t word = outside;
