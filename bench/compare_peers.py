@@ -1,55 +1,46 @@
 #!/usr/bin/python3
-"""Times the libraries a user might pick instead of phomat on the mapping of
-the phomat_bench rotation: a 2048 x 2048 RGBA image turned by 30 degrees
-about its centre into 2048 x 2048, destination-to-source, one thread.
+"""Times what a user might pick instead of phomat, one thread, medians.
 
-Rows: OpenCV warpAffine (nearest, bilinear, bicubic) with cv2.setNumThreads(1)
-and Pillow Image.transform(AFFINE) (nearest, bilinear, bicubic). Prints one
-line per row: "peer <library> <method> <ns per destination pixel>", or
-"skip <library> <reason>" when the library is missing and cannot be
-installed (apt-get needs root).
+- OpenCV warpAffine with cv2.setNumThreads(1), bilinear and bicubic, on a
+  2048 x 2048 random opaque RGBA image turned by 30 degrees about its centre
+  into 2048 x 2048 (the mapping of `::phomat::transform -angle 30`).
+- What a tkinter user writes instead of raw2image 512 -> 512: the raw file
+  read with numpy, window level 40 / width 400 applied with numpy, and the
+  8-bit gray result pasted into a 512 x 512 photo with Pillow's
+  ImageTk.PhotoImage.paste. Beside it, timed alternately in the same
+  process, Tk's self-copy of that photo, so that the result can be held
+  against Tk's own work as the Tcl rows are.
 
-Usage: bench/compare_peers.py [--repeat N]
+Benchmarks install nothing: a missing module is named with its Debian
+package and its rows are skipped. Output lines:
+
+    peer <name> <median milliseconds>
+    skip <name> <reason>
+
+Usage: bench/compare_peers.py [--repeat N] [--raw FILE]
+(FILE: 512 x 512 signed 16-bit samples, least significant byte first; the
+Tcl benchmark writes one.)
 """
 
 import argparse
 import importlib
 import math
-import os
-import subprocess
+import statistics
 import sys
 import time
 
 SIZE = 2048
 ANGLE = 30.0
 # Debian packages that provide each module.
-PACKAGES = {"numpy": "python3-numpy", "cv2": "python3-opencv", "PIL": "python3-pil"}
+PACKAGES = {"numpy": "python3-numpy", "cv2": "python3-opencv", "PIL": "python3-pil",
+            "PIL.ImageTk": "python3-pil.imagetk", "tkinter": "python3-tk"}
 
 
 def load(module):
-    """Imports a module, installing its Debian package first when root."""
-    try:
-        return importlib.import_module(module), None
-    except ImportError:
-        pass
-    package = PACKAGES[module]
-    if os.geteuid() != 0:
-        return None, f"{module} is missing and installing {package} needs root (apt-get install {package})"
-    print(f"installing {package} with apt-get", file=sys.stderr)
-    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
-    done = subprocess.run(["apt-get", "install", "-y", "-q", package], env=env,
-                          stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
-    if done.returncode != 0:
-        subprocess.run(["apt-get", "update", "-q"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
-        done = subprocess.run(["apt-get", "install", "-y", "-q", package], env=env,
-                              stdout=subprocess.DEVNULL, stderr=subprocess.STDOUT)
-    if done.returncode != 0:
-        return None, f"apt-get install {package} failed"
-    importlib.invalidate_caches()
     try:
         return importlib.import_module(module), None
     except ImportError as error:
-        return None, f"{module} still missing after installing {package}: {error}"
+        return None, f"{module} is missing ({error}; Debian package {PACKAGES[module]})"
 
 
 def mapping():
@@ -65,63 +56,83 @@ def mapping():
     return (a, b, c, d, e, f)
 
 
-def best_ns_per_pixel(run, repeat):
-    run()  # first call allocates and warms the caches
-    best = math.inf
-    for _ in range(repeat):
-        start = time.perf_counter()
+def medians_ms(runs, repeat):
+    """Median milliseconds of each callable, timed alternately after one
+    untimed call of each."""
+    for run in runs:
         run()
-        best = min(best, time.perf_counter() - start)
-    return best * 1e9 / (SIZE * SIZE)
+    times = [[] for _ in runs]
+    for _ in range(repeat):
+        for i, run in enumerate(runs):
+            start = time.perf_counter()
+            run()
+            times[i].append((time.perf_counter() - start) * 1e3)
+    return [statistics.median(t) for t in times]
 
 
-def source_pixels(np):
-    """Gradients with noise, opaque: neighbours differ as in a photo."""
+def opencv_rows(np, repeat):
+    cv2, why = load("cv2")
+    if cv2 is None:
+        print(f"skip opencv {why}")
+        return
+    cv2.setNumThreads(1)
     rng = np.random.default_rng(12345)
-    y, x = np.mgrid[0:SIZE, 0:SIZE]
-    noise = rng.integers(0, 16, size=(SIZE, SIZE, 3))
-    rgba = np.empty((SIZE, SIZE, 4), np.uint8)
-    rgba[..., 0] = (x // 8 + noise[..., 0]) & 0xFF
-    rgba[..., 1] = (y // 8 + noise[..., 1]) & 0xFF
-    rgba[..., 2] = ((x + y) // 16 + noise[..., 2]) & 0xFF
-    rgba[..., 3] = 255
-    return rgba
+    pixels = rng.integers(0, 256, size=(SIZE, SIZE, 4), dtype=np.uint8)
+    pixels[..., 3] = 255
+    a, b, c, d, e, f = mapping()
+    matrix = np.array([[a, b, c], [d, e, f]], np.float64)
+    for name, flag in (("linear", cv2.INTER_LINEAR), ("cubic", cv2.INTER_CUBIC)):
+        run = lambda: cv2.warpAffine(pixels, matrix, (SIZE, SIZE), flags=flag | cv2.WARP_INVERSE_MAP,
+                                     borderMode=cv2.BORDER_CONSTANT, borderValue=(0, 0, 0, 0))
+        (ms,) = medians_ms([run], repeat)
+        print(f"peer opencv_{name}_2048 {ms:.3f}")
+
+
+def tkinter_rows(np, raw, repeat):
+    if raw is None:
+        print("skip numpy_pillow_512 no raw file given (--raw)")
+        return
+    tkinter, why = load("tkinter")
+    pil, why2 = load("PIL")
+    if tkinter is None or pil is None:
+        print(f"skip numpy_pillow_512 {why or why2}")
+        return
+    image_tk, why = load("PIL.ImageTk")
+    if image_tk is None:
+        print(f"skip numpy_pillow_512 {why}")
+        return
+    from PIL import Image
+    root = tkinter.Tk()
+    root.withdraw()
+    photo = image_tk.PhotoImage("L", (512, 512))
+    level, width = 40, 400
+    lower = level - width / 2
+
+    def window_and_paste():
+        samples = np.fromfile(raw, dtype="<i2", count=512 * 512).reshape(512, 512)
+        gray = np.clip((samples - lower) * (255.0 / width), 0, 255).astype(np.uint8)
+        photo.paste(Image.fromarray(gray, "L"))
+
+    name = str(photo)
+    self_copy = lambda: root.tk.call(name, "copy", name)
+    paste_ms, copy_ms = medians_ms([window_and_paste, self_copy], repeat)
+    print(f"peer numpy_pillow_512 {paste_ms:.3f}")
+    print(f"peer F_512_tkinter {copy_ms:.3f}")
+    root.destroy()
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--repeat", type=int, default=5, help="timed calls per row; the best is kept")
+    parser.add_argument("--repeat", type=int, default=15, help="timed calls per row; the median is kept")
+    parser.add_argument("--raw", help="512 x 512 I16 raw file for the tkinter row")
     args = parser.parse_args()
-
     np, why = load("numpy")
     if np is None:
-        print(f"skip numpy {why}")
-        return 0
-    pixels = source_pixels(np)
-    a, b, c, d, e, f = mapping()
-
-    cv2, why = load("cv2")
-    if cv2 is None:
         print(f"skip opencv {why}")
-    else:
-        cv2.setNumThreads(1)
-        matrix = np.array([[a, b, c], [d, e, f]], np.float64)
-        flags = {"nearest": cv2.INTER_NEAREST, "linear": cv2.INTER_LINEAR, "cubic": cv2.INTER_CUBIC}
-        for name, flag in flags.items():
-            run = lambda: cv2.warpAffine(pixels, matrix, (SIZE, SIZE), flags=flag | cv2.WARP_INVERSE_MAP,
-                                         borderMode=cv2.BORDER_CONSTANT, borderValue=(0, 0, 0, 0))
-            print(f"peer opencv-{cv2.__version__} {name} {best_ns_per_pixel(run, args.repeat):.2f}")
-
-    pil, why = load("PIL")
-    if pil is None:
-        print(f"skip pillow {why}")
-    else:
-        from PIL import Image
-        image = Image.fromarray(pixels, "RGBA")
-        filters = {"nearest": Image.NEAREST, "linear": Image.BILINEAR, "cubic": Image.BICUBIC}
-        for name, resample in filters.items():
-            run = lambda: image.transform((SIZE, SIZE), Image.AFFINE, (a, b, c, d, e, f), resample=resample)
-            print(f"peer pillow-{pil.__version__} {name} {best_ns_per_pixel(run, args.repeat):.2f}")
+        print(f"skip numpy_pillow_512 {why}")
+        return 0
+    opencv_rows(np, args.repeat)
+    tkinter_rows(np, args.raw, args.repeat)
     return 0
 
 

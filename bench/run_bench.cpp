@@ -1,6 +1,7 @@
-// ImageManipulator::Run per destination pixel: a photo-sized ARGB rotation for
+// ImageManipulator::Run per destination pixel: a photo-sized RGBA rotation for
 // each method, and the raw2image path (I16 through a window, scaled 2x).
-// The RunGeneric rows time the per-pixel virtual path that Run falls back to.
+// The RunGeneric rows (Run limited to RunPath::kGeneric) time the per-pixel
+// virtual path that Run falls back to.
 
 #include <benchmark/benchmark.h>
 
@@ -54,7 +55,7 @@ template <bool kGeneric>
 void TimeRuns(benchmark::State& state, ImageManipulator& manipulator, Image& destination) {
     for (auto _ : state) {
         if (kGeneric) {
-            manipulator.RunGeneric();
+            manipulator.Run(RunPath::kGeneric);
         } else {
             manipulator.Run();
         }
@@ -67,8 +68,8 @@ void TimeRuns(benchmark::State& state, ImageManipulator& manipulator, Image& des
 template <bool kGeneric>
 void BM_Rotate2048(benchmark::State& state) {
     const int method = static_cast<int>(state.range(0));
-    Image source(kPixelFormatARGB, 2048, 2048);
-    Image destination(kPixelFormatARGB, 2048, 2048);
+    Image source(kPixelFormatRGBA, 2048, 2048);
+    Image destination(kPixelFormatRGBA, 2048, 2048);
     FillArgb(source);
     ImageManipulator manipulator;
     Affine* affine = manipulator.NewAffine();
@@ -77,7 +78,7 @@ void BM_Rotate2048(benchmark::State& state) {
     manipulator.Load(manipulator.NewInterpolation(method));
     manipulator.SetSource(&source);
     manipulator.SetDestination(&destination);
-    state.SetLabel(kInterpolationNames[method - 1].name);
+    state.SetLabel(kInterpolationNames[method - 1].first);
     TimeRuns<kGeneric>(state, manipulator, destination);
 }
 
@@ -85,7 +86,7 @@ template <bool kGeneric>
 void BM_RawWindow(benchmark::State& state) {
     const uint32_t size = static_cast<uint32_t>(state.range(0));
     Image source(kPixelFormatI16, 512, 512);
-    Image destination(kPixelFormatARGB, size, size);
+    Image destination(kPixelFormatRGBA, size, size);
     FillI16(source);
     ImageManipulator manipulator;
     Affine* affine = manipulator.NewAffine();
@@ -102,10 +103,10 @@ void BM_RawWindow(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK_TEMPLATE(BM_Rotate2048, false)->Name("Run/rotate30_2048_argb")->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Rotate2048, false)->Name("Run/rotate30_2048_rgba")->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_RawWindow, false)->Name("Run/raw512_i16_window")->Arg(1024)->Arg(512)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Rotate2048, true)
-    ->Name("RunGeneric/rotate30_2048_argb")
+    ->Name("RunGeneric/rotate30_2048_rgba")
     ->DenseRange(1, 5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_RawWindow, true)

@@ -29,7 +29,8 @@ Matrix3 MatrixMultiply(const Matrix3& a, const Matrix3& b) {
 }
 
 Matrix3 MatrixRotation(double degrees) {
-    // The product by the rounded constant comes first, the division second.
+    // The rounded pi is kept on purpose (doc/design.md). The product by it
+    // comes first, the division second.
     const double t = degrees * 3.1415926 / 180;
     Matrix3 m{};
     MatrixIdentity(m);

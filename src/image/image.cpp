@@ -39,12 +39,20 @@ uint32_t Image::BytesPerPixel(int format) {
     switch (format) {
     case kPixelFormatI16: return 2;
     case kPixelFormatRGB: return 3;
-    case kPixelFormatARGB: return 4;
+    case kPixelFormatARGB:
+    case kPixelFormatRGBA: return 4;
     default: return 0;
     }
 }
 
-Image::Image(PixelFormat format, uint32_t width, uint32_t height) : format_(format) {
+Image::Image(PixelFormat format, uint32_t width, uint32_t height) : Image(format, width, height, nullptr) {
+    // Every user fills the whole buffer before reading it, so it is not cleared.
+    owned_.reset(AllocateBuffer(bytes_));
+    data_ = owned_.get();
+}
+
+Image::Image(PixelFormat format, uint32_t width, uint32_t height, uint8_t* borrowed)
+    : format_(format), data_(borrowed) {
     ScopeTrace trace("Image::Image", true);
     const uint32_t bpp = BytesPerPixel(format);
     if (bpp == 0) trace.Error("unknown pixel format.\n");
@@ -52,8 +60,6 @@ Image::Image(PixelFormat format, uint32_t width, uint32_t height) : format_(form
     if (bytes_ == 0) trace.Error("bytes is 0.\n");
     width_ = width;
     height_ = height;
-    // Every user fills the whole buffer before reading it, so it is not cleared.
-    data_.reset(AllocateBuffer(bytes_));
 }
 
 PixelAccessor* Image::NewAccessor() {
@@ -61,6 +67,7 @@ PixelAccessor* Image::NewAccessor() {
     case kPixelFormatI16: return new PixelAccessorI16(this);
     case kPixelFormatRGB: return new PixelAccessorRGB(this);
     case kPixelFormatARGB: return new PixelAccessorARGB(this);
+    case kPixelFormatRGBA: return new PixelAccessorRGBA(this);
     default: return nullptr;
     }
 }

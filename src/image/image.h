@@ -15,6 +15,9 @@ public:
     // arithmetic; sizes whose count reaches 2^31 are outside the supported
     // range, but the accessors never step outside the buffer even then.
     Image(PixelFormat format, uint32_t width, uint32_t height);
+    // A view of pixel memory that someone else owns (a photo's storage), laid
+    // out as format with width x height pixels; the image never frees it.
+    Image(PixelFormat format, uint32_t width, uint32_t height, uint8_t* borrowed);
     Image(const Image&) = delete;
     Image& operator=(const Image&) = delete;
 
@@ -22,8 +25,8 @@ public:
     uint32_t Width() const { return width_; }
     uint32_t Height() const { return height_; }
     uint32_t Bytes() const { return bytes_; }
-    uint8_t* Data() { return data_.get(); }
-    const uint8_t* Data() const { return data_.get(); }
+    uint8_t* Data() { return data_; }
+    const uint8_t* Data() const { return data_; }
 
     // A new accessor for formats I16, RGB and ARGB, null for any other. The
     // caller owns it and deletes it through its PixelAccessor pointer.
@@ -32,6 +35,17 @@ public:
     // Bytes per pixel of a format, 0 for an unknown one.
     static uint32_t BytesPerPixel(int format);
 
+    // Images of 2^31 bytes or more are outside what the pipeline's 32-bit
+    // offsets address; callers ask before they build one (or take a photo).
+    static constexpr uint64_t kMaxBytes = uint64_t{1} << 31;
+    // The byte count in 64 bits, so that no size can wrap.
+    static uint64_t BytesFor(int format, uint32_t width, uint32_t height) {
+        return uint64_t{width} * height * BytesPerPixel(format);
+    }
+    static bool WithinLimit(int format, uint32_t width, uint32_t height) {
+        return BytesFor(format, width, height) < kMaxBytes;
+    }
+
 private:
     int format_;                     // PixelFormat code given at construction
     uint32_t width_ = 0;             // pixels per row
@@ -39,6 +53,7 @@ private:
     struct FreeBuffer {
         void operator()(uint8_t* data) const;
     };
-    std::unique_ptr<uint8_t[], FreeBuffer> data_;  // the pixel buffer; contents unset until written
+    std::unique_ptr<uint8_t[], FreeBuffer> owned_;  // the buffer when the image owns it
+    uint8_t* data_ = nullptr;        // the pixel buffer; contents unset until written
     uint32_t bytes_ = 0;             // size of data_ in bytes
 };

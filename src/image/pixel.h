@@ -34,7 +34,8 @@ public:
     uint8_t Green() const { return g_; }
     uint8_t Blue() const { return b_; }
 
-    // Adds other into this pixel; alpha always ends at 255.
+    // Adds other into this pixel; alpha always ends at 255 (kept on purpose,
+    // doc/design.md).
     Pixel& operator+=(const Pixel& other) {
         ScopeTrace trace("Pixel::operator+", false);
         if (format_ != other.format_) trace.Error("mismatch pixel type.");

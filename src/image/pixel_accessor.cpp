@@ -35,3 +35,8 @@ PixelAccessorARGB::PixelAccessorARGB(Image* image) : PixelAccessor(image, 4), da
     ScopeTrace trace("PixelAccessorARGB::PixelAccessorARGB", true);
     CheckImage(trace, image);
 }
+
+PixelAccessorRGBA::PixelAccessorRGBA(Image* image) : PixelAccessor(image, 4), data_(DataOf(image)) {
+    ScopeTrace trace("PixelAccessorRGBA::PixelAccessorRGBA", true);
+    CheckImage(trace, image);
+}

@@ -5,6 +5,7 @@
 #include "diag/scope_trace.h"
 #include "image/image.h"
 #include "image/pixel.h"
+#include "image/pixel_layout.h"
 
 // Reads and writes the pixels of one Image as Pixel values, guarding every
 // access: outside the image Get returns the class's default pixel and Set does
@@ -16,7 +17,8 @@ public:
     virtual void Set(int col, int row, const Pixel& pixel) = 0;
     virtual Pixel Current() const = 0;
     virtual Pixel Get(int col, int row) const = 0;
-    // Declared after the three operations so that they keep the first slots.
+    // Declared after the three operations so that they keep the first slots
+    // (kept on purpose, doc/design.md).
     virtual ~PixelAccessor() = default;
 
     bool Contains(int col, int row) const {
@@ -43,12 +45,21 @@ protected:
     int cursor_ = 0;   // pixel index read by Current()
 };
 
+// A colour Pixel and its word (pixel_layout.h).
+inline Pixel PixelOfWord(uint32_t word) {
+    return Pixel(static_cast<uint8_t>(WordChannel(word, 0)), static_cast<uint8_t>(WordChannel(word, 1)),
+                 static_cast<uint8_t>(WordChannel(word, 2)), static_cast<uint8_t>(WordChannel(word, 3)));
+}
+inline uint32_t WordOfPixel(const Pixel& pixel) {
+    return PackWord(pixel.Alpha(), pixel.Red(), pixel.Green(), pixel.Blue());
+}
+
 // Signed 16-bit gray samples, least significant byte first.
 class PixelAccessorI16 final : public PixelAccessor {
 public:
     explicit PixelAccessorI16(Image* image);
 
-    static Pixel DefaultPixel() { return Pixel(int16_t{-32768}); }
+    static Pixel DefaultPixel() { return Pixel(kOutsideValue); }
 
     void Set(int col, int row, const Pixel& pixel) override {
         ScopeTrace trace("PixelAccessorI16::Set", false);
@@ -72,15 +83,8 @@ public:
         return Load(data_ + index * 2);
     }
 
-    // Whole-pixel codecs for one pixel's bytes, shared with the fast loops.
-    static Pixel Load(const uint8_t* p) {
-        return Pixel(static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))));
-    }
-    static void Store(uint8_t* p, const Pixel& pixel) {
-        const auto v = static_cast<uint16_t>(pixel.Value());
-        p[0] = static_cast<uint8_t>(v & 0xFF);
-        p[1] = static_cast<uint8_t>(v >> 8);
-    }
+    static Pixel Load(const uint8_t* p) { return Pixel(I16Layout::Value(p)); }
+    static void Store(uint8_t* p, const Pixel& pixel) { I16Layout::StoreValue(p, pixel.Value()); }
 
 private:
     Pixel At(int64_t index) const { return InBuffer(index) ? Load(data_ + index * 2) : DefaultPixel(); }
@@ -93,7 +97,7 @@ class PixelAccessorRGB final : public PixelAccessor {
 public:
     explicit PixelAccessorRGB(Image* image);
 
-    static Pixel DefaultPixel() { return Pixel(0, 0, 0, 0); }
+    static Pixel DefaultPixel() { return PixelOfWord(kOutsideWord); }
 
     void Set(int col, int row, const Pixel& pixel) override {
         ScopeTrace trace("PixelAccessorRGB::Set", false);
@@ -118,12 +122,8 @@ public:
         return Load(data_ + index * 3);
     }
 
-    static Pixel Load(const uint8_t* p) { return Pixel(255, p[0], p[1], p[2]); }
-    static void Store(uint8_t* p, const Pixel& pixel) {
-        p[0] = pixel.Red();
-        p[1] = pixel.Green();
-        p[2] = pixel.Blue();
-    }
+    static Pixel Load(const uint8_t* p) { return PixelOfWord(RgbLayout::Word(p)); }
+    static void Store(uint8_t* p, const Pixel& pixel) { RgbLayout::Store(p, WordOfPixel(pixel)); }
 
 private:
     Pixel At(int64_t index) const { return InBuffer(index) ? Load(data_ + index * 3) : DefaultPixel(); }
@@ -136,7 +136,7 @@ class PixelAccessorARGB final : public PixelAccessor {
 public:
     explicit PixelAccessorARGB(Image* image);
 
-    static Pixel DefaultPixel() { return Pixel(0, 0, 0, 0); }
+    static Pixel DefaultPixel() { return PixelOfWord(kOutsideWord); }
 
     void Set(int col, int row, const Pixel& pixel) override {
         ScopeTrace trace("PixelAccessorARGB::Set", false);
@@ -161,13 +161,47 @@ public:
         return Load(data_ + index * 4);
     }
 
-    static Pixel Load(const uint8_t* p) { return Pixel(p[0], p[1], p[2], p[3]); }
-    static void Store(uint8_t* p, const Pixel& pixel) {
-        p[0] = pixel.Alpha();
-        p[1] = pixel.Red();
-        p[2] = pixel.Green();
-        p[3] = pixel.Blue();
+    static Pixel Load(const uint8_t* p) { return PixelOfWord(ArgbLayout::Word(p)); }
+    static void Store(uint8_t* p, const Pixel& pixel) { ArgbLayout::Store(p, WordOfPixel(pixel)); }
+
+private:
+    Pixel At(int64_t index) const { return InBuffer(index) ? Load(data_ + index * 4) : DefaultPixel(); }
+
+    uint8_t* data_;  // the buffer; four bytes per pixel
+};
+
+// Bytes R, G, B, A, Tk's photo layout; reads and stores ARGB pixels.
+class PixelAccessorRGBA final : public PixelAccessor {
+public:
+    explicit PixelAccessorRGBA(Image* image);
+
+    static Pixel DefaultPixel() { return PixelOfWord(kOutsideWord); }
+
+    void Set(int col, int row, const Pixel& pixel) override {
+        ScopeTrace trace("PixelAccessorRGBA::Set", false);
+        if (pixel.Format() != kPixelFormatARGB) trace.Error("wrong pixel format. %d\n", pixel.Format());
+        if (!Contains(col, row)) return;
+        const int64_t index = IndexOf(col, row);
+        if (!InBuffer(index)) {
+            trace.Error("offset is wrong. %d, %d %d/%d\n", col, row, static_cast<int>(index * 4), bytes_);
+            return;
+        }
+        Store(data_ + index * 4, pixel);
     }
+    Pixel Current() const override { return At(cursor_); }
+    Pixel Get(int col, int row) const override {
+        ScopeTrace trace("PixelAccessorRGBA::Get", false);
+        if (!Contains(col, row)) return DefaultPixel();
+        const int64_t index = IndexOf(col, row);
+        if (!InBuffer(index)) {
+            trace.Debug("offset is wrong. %d, %d %d/%d\n", col, row, static_cast<int>(index * 4), bytes_);
+            return DefaultPixel();
+        }
+        return Load(data_ + index * 4);
+    }
+
+    static Pixel Load(const uint8_t* p) { return PixelOfWord(RgbaLayout::Word(p)); }
+    static void Store(uint8_t* p, const Pixel& pixel) { RgbaLayout::Store(p, WordOfPixel(pixel)); }
 
 private:
     Pixel At(int64_t index) const { return InBuffer(index) ? Load(data_ + index * 4) : DefaultPixel(); }

@@ -7,4 +7,7 @@ enum PixelFormat : int {
     kPixelFormatI16 = 3,   // signed 16-bit gray, least significant byte first
     kPixelFormatRGB = 5,   // bytes R, G, B
     kPixelFormatARGB = 6,  // bytes A, R, G, B
+    // Bytes R, G, B, A: how Tk stores a photo. The commands read a source photo
+    // in place and hand Tk its result in this layout, so no copy is converted.
+    kPixelFormatRGBA = 7,
 };

@@ -1,14 +1,16 @@
 #include "interpolation/bicubic.h"
 
+#include "interpolation/cubic_kernels.h"
+
 Pixel InterpolationBicubic::Get(double x, double y) const {
-    ScopeTrace trace("InterpolatinBicubic::Get", false);
+    ScopeTrace trace("InterpolatinBicubic::Get", false);  // spelled as always (doc/design.md)
     if (!accessor_) {
         trace.Error("accessor is null.\n");
         return Pixel();
     }
     const int32_t x0 = TruncateToIndex(x);
     const int32_t y0 = TruncateToIndex(y);
-    if (!NeighbourhoodInside(*accessor_, x0, y0, -1, 2)) return PointSample(x, y);
+    if (!NeighbourhoodInside(*accessor_, x0, y0, kCubicFirst, kCubicLast)) return PointSample(x, y);
 
     const double fx = x - x0;
     const double fy = y - y0;
@@ -32,34 +34,14 @@ Pixel InterpolationBicubic::Get(double x, double y) const {
     for (int j = 0; j < 4; ++j) {
         for (int i = 0; i < 4; ++i) {
             // Two scalings, each clamped and truncated; wx * wy is never formed.
+            // A colour term with a negative weight is 0, so cubic-b and -c lift
+            // flat colour (kept on purpose, doc/design.md).
             sum += (samples[j][i] * wx[i]) * wy[j];
         }
     }
     return sum;
 }
 
-double InterpolationBicubicA::Kernel(double t) {
-    const double t2 = t * t;
-    const double t3 = t * t2;
-    if (t >= 0 && t < 1) return ((3 * t3 - 6 * t2) + 4) / 6;
-    if (t >= 1 && t < 2) return (((-t3 + 6 * t2) - 12 * t) + 8) / 6;
-    return 0.0;
-}
-
-double InterpolationBicubicB::Kernel(double t) {
-    const double t2 = t * t;
-    const double t3 = t * t2;
-    if (t >= 0 && t < 1) return (1.5 * t3 - 2.5 * t2) + 1;
-    if (t >= 1 && t < 2) return ((-0.5 * t3 + 2.5 * t2) - 4 * t) + 2;
-    return 0.0;
-}
-
-double InterpolationBicubicC::Kernel(double t) {
-    constexpr double k = -1.0;
-    const double t2 = t * t;
-    const double t3 = t * t2;
-    if (t >= 0 && t < 1) return ((k + 2) * t3 - (k + 3) * t2) + 1;
-    // The outer piece includes t = 2, where it is exactly 0.
-    if (t >= 1 && t <= 2) return ((k * t3 - (5 * k) * t2) + (8 * k) * t) - 4 * k;
-    return 0.0;
-}
+double InterpolationBicubicA::Kernel(double t) { return CubicKernelA::Weight(t); }
+double InterpolationBicubicB::Kernel(double t) { return CubicKernelB::Weight(t); }
+double InterpolationBicubicC::Kernel(double t) { return CubicKernelC::Weight(t); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "interpolation/cubic_kernels.h"
 #include "interpolation/interpolation.h"
 
 // 4 x 4 neighbourhood weighted by a cubic kernel along each axis; point sample
@@ -18,6 +19,7 @@ protected:
 class InterpolationBicubicA final : public InterpolationBicubic {
 public:
     InterpolationBicubicA() : InterpolationBicubic(kInterpolationBicubicA) {}
+    using KernelPieces = CubicKernelA;  // its formula, in cubic_kernels.h
     double Weight(double t) const override { return Kernel(t); }
     static double Kernel(double t);
 };
@@ -26,6 +28,7 @@ public:
 class InterpolationBicubicB final : public InterpolationBicubic {
 public:
     InterpolationBicubicB() : InterpolationBicubic(kInterpolationBicubicB) {}
+    using KernelPieces = CubicKernelB;  // its formula, in cubic_kernels.h
     double Weight(double t) const override { return Kernel(t); }
     static double Kernel(double t);
 };
@@ -34,6 +37,7 @@ public:
 class InterpolationBicubicC final : public InterpolationBicubic {
 public:
     InterpolationBicubicC() : InterpolationBicubic(kInterpolationBicubicC) {}
+    using KernelPieces = CubicKernelC;  // its formula, in cubic_kernels.h
     double Weight(double t) const override { return Kernel(t); }
     static double Kernel(double t);
 };

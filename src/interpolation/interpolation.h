@@ -8,7 +8,7 @@
 #include "interpolation/interpolation_method.h"
 
 // Column or row index of a real coordinate: truncation toward zero, not a
-// floor. NaN, infinities and anything whose truncation leaves the signed
+// floor (kept on purpose, doc/design.md). NaN, infinities and anything whose truncation leaves the signed
 // 32-bit range give INT32_MIN, which no image contains.
 inline int32_t TruncateToIndex(double v) {
     if (!(v > -2147483649.0 && v < 2147483648.0)) return std::numeric_limits<int32_t>::min();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <utility>
 
 // Integer code of a resampler.
 enum InterpolationMethod : int {
@@ -11,12 +12,9 @@ enum InterpolationMethod : int {
     kInterpolationBicubicC = 5,
 };
 
-// The names scripts use for the methods; option parsing and tests both read
-// this one table.
-struct InterpolationName {
-    const char* name;            // value of the -interpolation option
-    InterpolationMethod method;  // code it selects
-};
+// The names scripts use for the methods (the -interpolation value, the code
+// it selects); option parsing and tests both read this one table.
+using InterpolationName = std::pair<const char*, InterpolationMethod>;
 
 inline constexpr std::array<InterpolationName, 5> kInterpolationNames{{
     {"point", kInterpolationPoint},

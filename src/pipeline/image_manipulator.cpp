@@ -46,27 +46,26 @@ void ImageManipulator::SetLut(Lut* lut) {
     if (lut != lut_.get()) lut_.reset(lut);
 }
 
-void ImageManipulator::Run() { Execute(true); }
-
-void ImageManipulator::RunGeneric() { Execute(false); }
-
-void ImageManipulator::Execute(bool allowSpecialised) {
+RunPath ImageManipulator::Run(RunPath fastest) {
     ScopeTrace trace("ImageManipulator::Run", true);
     if (!affine_) trace.Error("affine is not defined.\n");
     if (!interpolation_) trace.Error("interpolation is not defined.\n");
     if (!lut_) trace.Error("lut is not defined.\n");
     // Nothing can be mapped, sampled or stored without every part.
-    if (!affine_ || !interpolation_ || !lut_ || !source_ || !destination_) return;
+    if (!affine_ || !interpolation_ || !lut_ || !source_ || !destination_) return RunPath::kGeneric;
 
     affine_->Load(*destination_, *source_);
     std::unique_ptr<PixelAccessor> sourceAccessor(source_->NewAccessor());
-    if (!sourceAccessor) return;
+    if (!sourceAccessor) return RunPath::kGeneric;
     interpolation_->SetAccessor(sourceAccessor.get());
     lut_->Load();
     std::unique_ptr<PixelAccessor> destinationAccessor(destination_->NewAccessor());
-    if (destinationAccessor &&
-        !(allowSpecialised && RunSpecialised(affine_->Matrix(), *interpolation_, *lut_, *sourceAccessor,
-                                             *destinationAccessor, *destination_))) {
+    RunPath path = RunPath::kGeneric;
+    if (destinationAccessor) {
+        path = RunSpecialised(affine_->Matrix(), *interpolation_, *lut_, *sourceAccessor, *destinationAccessor,
+                              *destination_, fastest);
+    }
+    if (destinationAccessor && path == RunPath::kGeneric) {
         const uint32_t width = destination_->Width();
         const uint32_t height = destination_->Height();
         for (uint32_t row = 0; row < height; ++row) {
@@ -82,4 +81,5 @@ void ImageManipulator::Execute(bool allowSpecialised) {
     destinationAccessor.reset();
     sourceAccessor.reset();
     interpolation_->SetAccessor(nullptr);
+    return path;
 }

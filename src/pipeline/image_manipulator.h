@@ -6,6 +6,7 @@
 #include "image/image.h"
 #include "interpolation/interpolation.h"
 #include "lut/lut.h"
+#include "pipeline/run_path.h"
 
 // The processing pipeline of one command call: maps every destination pixel to
 // the source (Affine), samples there (Interpolation), passes the sample through
@@ -38,17 +39,13 @@ public:
     Image* Destination() const { return destination_; }
 
     // Fills every destination pixel once, row-major from the top-left. The
-    // pixel loop is chosen once per run: a loop compiled for the exact classes
-    // of the source accessor and the interpolation where one exists (same
-    // bytes, see specialised_run.h), the generic per-pixel calls otherwise.
-    void Run();
-    // The same run through the generic per-pixel calls only; the reference
-    // that the specialised loops are tested against.
-    void RunGeneric();
+    // pixel loop is chosen once per run: the fastest path up to fastest that
+    // exists for the exact classes of the source accessor and the
+    // interpolation (same bytes, see specialised_run.h), the generic
+    // per-pixel calls otherwise. Returns the path taken.
+    RunPath Run(RunPath fastest = RunPath::kVector);
 
 private:
-    void Execute(bool allowSpecialised);
-
     std::unique_ptr<Affine> affine_;                // owned
     std::unique_ptr<Interpolation> interpolation_;  // owned
     std::unique_ptr<Lut> lut_;                      // owned

@@ -12,10 +12,13 @@
 #include <cstring>
 
 #include "image/pixel.h"
+#include "image/pixel_accessor.h"
+#include "image/pixel_layout.h"
+#include "interpolation/bicubic.h"
 #include "interpolation/interpolation.h"
 #include "lut/lut.h"
+#include "pipeline/run_path.h"
 
-static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "destination words are packed little-endian");
 
 // What the loops need of one run, taken from the parts once before the loop.
 struct RunFrame {
@@ -25,7 +28,7 @@ struct RunFrame {
     const uint8_t* source;   // source buffer, width x height pixels without gaps
     int64_t sourceWidth;     // at most INT32_MAX
     int64_t sourceHeight;    // at most INT32_MAX
-    uint8_t* destination;    // ARGB buffer, width x height pixels without gaps
+    uint8_t* destination;    // RGBA buffer, width x height pixels without gaps
     uint32_t destinationWidth;
     uint32_t destinationHeight;
     // I16 sources: the gray level of sample v is grays[v + 32768] (the run's
@@ -38,11 +41,7 @@ struct RunFrame {
 // The destination word that Lut::Lookup and the ARGB store give a sample.
 inline uint32_t WordOfValue(const RunFrame& f, int16_t value) { return f.grayWords[f.grays[int32_t{value} + 32768]]; }
 
-// A destination pixel as it lies in the buffer: bytes A, R, G, B from the
-// lowest address, read and written with one 32-bit access.
-inline uint32_t PackWord(uint32_t a, uint32_t r, uint32_t g, uint32_t b) { return a | r << 8 | g << 16 | b << 24; }
-inline uint32_t WordChannel(uint32_t word, int byte) { return (word >> (8 * byte)) & 0xFFu; }
-inline void StoreWord(uint8_t* p, uint32_t word) { std::memcpy(p, &word, 4); }
+// Destination pixels are words of pixel_layout.h, stored in Tk's layout.
 
 // The word Lut::Lookup gives for an I16 sample: alpha 255 and the palette's
 // colour for the sample's gray level.
@@ -59,29 +58,21 @@ inline unsigned ChannelTimes(unsigned channel, double factor) {
     return static_cast<unsigned>(std::min(std::max(p, 0.0), 255.0));
 }
 
-// Sources. Colour ones read as the ARGB word of the pixel that their accessor
-// returns (RGB with alpha 255); their default pixel is the zero word. I16
-// ones read as the sample, -32768 outside.
-struct ArgbSource {
-    static constexpr int kBytes = 4;
-    static constexpr bool kColour = true;
-    static uint32_t Word(const uint8_t* p) {
-        uint32_t w;
-        std::memcpy(&w, p, 4);
-        return w;
-    }
+// Sources: a layout of pixel_layout.h with the accessor class whose reads
+// the loops reproduce. Colour ones read as the word of the pixel that their
+// accessor returns (RGB with alpha 255), kOutsideWord outside; I16 ones as
+// the sample, kOutsideValue outside.
+struct RgbaSource : RgbaLayout {
+    using Accessor = PixelAccessorRGBA;
 };
-
-struct RgbSource {
-    static constexpr int kBytes = 3;
-    static constexpr bool kColour = true;
-    static uint32_t Word(const uint8_t* p) { return PackWord(255, p[0], p[1], p[2]); }
+struct ArgbSource : ArgbLayout {
+    using Accessor = PixelAccessorARGB;
 };
-
-struct I16Source {
-    static constexpr int kBytes = 2;
-    static constexpr bool kColour = false;
-    static int16_t Value(const uint8_t* p) { return static_cast<int16_t>(static_cast<uint16_t>(p[0] | (p[1] << 8))); }
+struct RgbSource : RgbLayout {
+    using Accessor = PixelAccessorRGB;
+};
+struct I16Source : I16Layout {
+    using Accessor = PixelAccessorI16;
 };
 
 // True when every (col + i, row + j), i and j from lo to hi, lies inside.
@@ -100,13 +91,13 @@ template <class S>
 uint32_t PointWord(const RunFrame& f, double x, double y) {
     const int32_t col = TruncateToIndex(x + 0.5);
     const int32_t row = TruncateToIndex(y + 0.5);
-    return SourceContains(f, col, row, 0, 0) ? S::Word(SourceAt<S>(f, col, row)) : 0u;
+    return SourceContains(f, col, row, 0, 0) ? S::Word(SourceAt<S>(f, col, row)) : kOutsideWord;
 }
 
 inline int16_t PointValue(const RunFrame& f, double x, double y) {
     const int32_t col = TruncateToIndex(x + 0.5);
     const int32_t row = TruncateToIndex(y + 0.5);
-    return SourceContains(f, col, row, 0, 0) ? I16Source::Value(SourceAt<I16Source>(f, col, row)) : int16_t{-32768};
+    return SourceContains(f, col, row, 0, 0) ? I16Source::Value(SourceAt<I16Source>(f, col, row)) : kOutsideValue;
 }
 
 // Bilinear, colour: every term is at least 0, so the saturating sum
@@ -193,7 +184,7 @@ template <class S, class K>
 uint32_t CubicWord(const RunFrame& f, double x, double y) {
     const int32_t x0 = TruncateToIndex(x);
     const int32_t y0 = TruncateToIndex(y);
-    if (!SourceContains(f, x0, y0, -1, 2)) return PointWord<S>(f, x, y);
+    if (!SourceContains(f, x0, y0, kCubicFirst, kCubicLast)) return PointWord<S>(f, x, y);
     double wx[4];
     double wy[4];
     CubicWeights<K>(x - x0, y - y0, wx, wy);
@@ -205,7 +196,7 @@ template <class K>
 int16_t CubicValue(const RunFrame& f, double x, double y) {
     const int32_t x0 = TruncateToIndex(x);
     const int32_t y0 = TruncateToIndex(y);
-    if (!SourceContains(f, x0, y0, -1, 2)) return PointValue(f, x, y);
+    if (!SourceContains(f, x0, y0, kCubicFirst, kCubicLast)) return PointValue(f, x, y);
     double wx[4];
     double wy[4];
     CubicWeights<K>(x - x0, y - y0, wx, wy);
@@ -255,31 +246,74 @@ struct CubicSampler {
     }
 };
 
-// Visits the destination in tiles of rows segments, Segment::Run(f, row,
-// left, right) filling columns left .. right - 1 of one row. Each pixel's
-// word depends on its position alone and the source is another buffer (the
-// caller makes sure), so the order changes no byte; tiles keep the source
-// pixels of a rotation within the caches and the TLB, which rows of a
-// large image do not.
-template <class Segment>
-void ForEachSegment(const RunFrame& f) {
-    constexpr uint32_t kTileWidth = 128;
-    constexpr uint32_t kTileHeight = 32;
+struct NoTileSetup {
+    void operator()(const RunFrame&, uint32_t, uint32_t, uint32_t, uint32_t) const {}
+};
+
+// The walk of every loop: visits the destination in tiles of kTileWidth x
+// kTileHeight, calls setup(f, left, right, top, bottom) at the start of each
+// tile, then segment.Run(f, row, left, right) for each of its rows, filling
+// columns left .. right - 1. Each pixel's word depends on its position alone
+// and the source is another buffer (the caller makes sure), so the order
+// changes no byte; tiles keep the source pixels of a rotation within the
+// caches and the TLB, which rows of a large image do not.
+template <uint32_t kTileWidth, uint32_t kTileHeight, class Segment, class TileSetup = NoTileSetup>
+void ForEachSegment(const RunFrame& f, const Segment& segment, const TileSetup& setup = {}) {
     const uint32_t width = f.destinationWidth;
     const uint32_t height = f.destinationHeight;
     for (uint32_t top = 0; top < height; top += std::min(kTileHeight, height - top)) {
         const uint32_t bottom = top + std::min(kTileHeight, height - top);
         for (uint32_t left = 0; left < width; left += std::min(kTileWidth, width - left)) {
             const uint32_t right = left + std::min(kTileWidth, width - left);
-            for (uint32_t row = top; row < bottom; ++row) Segment::Run(f, row, left, right);
+            setup(f, left, right, top, bottom);
+            for (uint32_t row = top; row < bottom; ++row) segment.Run(f, row, left, right);
         }
     }
 }
 
-// Kinds the loops are specialised for, found once per run.
-enum class SourceKind { kI16, kRgb, kArgb };
-enum class MethodKind { kPoint, kBilinear, kCubicA, kCubicB, kCubicC };
+// Methods the loops are specialised for: the code, the exact class whose
+// Get they reproduce (a subclass could change what Get returns) and the
+// portable sampler.
+struct PointMethod {
+    static constexpr int kCode = kInterpolationPoint;
+    using Class = InterpolationPoint;
+    template <class S>
+    using Sampler = PointSampler<S>;
+};
 
-// The vector loops; false when this processor lacks AVX2 (or the build is
-// not for x86-64), in which case nothing was written.
-bool RunAvx2(const RunFrame& frame, SourceKind source, MethodKind method);
+struct BilinearMethod {
+    static constexpr int kCode = kInterpolationBilinear;
+    using Class = InterpolationBilinear;
+    template <class S>
+    using Sampler = BilinearSampler<S>;
+};
+
+template <class K, int kMethod>
+struct CubicMethod {
+    static constexpr int kCode = kMethod;
+    using Class = K;
+    using Kernel = typename K::KernelPieces;
+    template <class S>
+    using Sampler = CubicSampler<S, K>;
+};
+using CubicAMethod = CubicMethod<InterpolationBicubicA, kInterpolationBicubicA>;
+using CubicBMethod = CubicMethod<InterpolationBicubicB, kInterpolationBicubicB>;
+using CubicCMethod = CubicMethod<InterpolationBicubicC, kInterpolationBicubicC>;
+
+using RunLoop = void (*)(const RunFrame&);
+
+// The AVX2 loops (specialised_run_avx2.cpp) exist for x86-64 builds only;
+// elsewhere every combination runs its portable loop.
+#if defined(__x86_64__) && defined(__GNUC__)
+inline constexpr bool kVectorLoopsBuilt = true;
+#else
+inline constexpr bool kVectorLoopsBuilt = false;
+#endif
+
+// The vector loop of source S and method M. Instantiated in
+// specialised_run_avx2.cpp for the rows of the loop table that name one.
+template <class S, class M>
+void RunVector(const RunFrame& frame);
+
+// True when this processor runs AVX2.
+bool VectorLoopsUsable();

@@ -9,6 +9,7 @@
 // the source is done pixel by pixel with the portable kernels.
 
 #include "interpolation/bicubic.h"
+#include "interpolation/cubic_kernels.h"
 #include "pipeline/specialised_kernels.h"
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -16,6 +17,7 @@
 #include <immintrin.h>
 
 #include <cmath>
+#include <type_traits>
 #include <vector>
 
 #define PHOMAT_AVX2 __attribute__((target("avx2")))
@@ -79,8 +81,19 @@ PHOMAT_AVX2_INLINE __m128i IndexOf(const RunFrame& f, const Group& g, int32_t dx
                          _mm_add_epi32(g.x0, _mm_set1_epi32(dx)));
 }
 
+// Four pixels' bytes loaded as words, in the destination layout (R, G, B, A
+// from the lowest byte): as loaded for RGBA, turned by a byte for ARGB.
+template <class S>
+PHOMAT_AVX2_INLINE __m128i LoadedWords(__m128i words) {
+    if constexpr (S::kWordLoad) {
+        return words;
+    } else {
+        return _mm_or_si128(_mm_srli_epi32(words, 8), _mm_slli_epi32(words, 24));
+    }
+}
+
 // The four corners of the 2 x 2 neighbourhood at (x0, y0) of each lane, as
-// destination-layout words (alpha in the low byte; RGB alpha 255).
+// destination-layout words (alpha in the high byte; RGB alpha 255).
 struct Corners {
     __m128i p00, p10, p01, p11;
 };
@@ -104,10 +117,10 @@ PHOMAT_AVX2_INLINE Corners LoadCorners(const RunFrame& f, const Group& g) {
         const __m128 t23 = _mm_castsi128_ps(_mm_unpacklo_epi64(top[2], top[3]));
         const __m128 b01 = _mm_castsi128_ps(_mm_unpacklo_epi64(bottom[0], bottom[1]));
         const __m128 b23 = _mm_castsi128_ps(_mm_unpacklo_epi64(bottom[2], bottom[3]));
-        c.p00 = _mm_castps_si128(_mm_shuffle_ps(t01, t23, _MM_SHUFFLE(2, 0, 2, 0)));
-        c.p10 = _mm_castps_si128(_mm_shuffle_ps(t01, t23, _MM_SHUFFLE(3, 1, 3, 1)));
-        c.p01 = _mm_castps_si128(_mm_shuffle_ps(b01, b23, _MM_SHUFFLE(2, 0, 2, 0)));
-        c.p11 = _mm_castps_si128(_mm_shuffle_ps(b01, b23, _MM_SHUFFLE(3, 1, 3, 1)));
+        c.p00 = LoadedWords<S>(_mm_castps_si128(_mm_shuffle_ps(t01, t23, _MM_SHUFFLE(2, 0, 2, 0))));
+        c.p10 = LoadedWords<S>(_mm_castps_si128(_mm_shuffle_ps(t01, t23, _MM_SHUFFLE(3, 1, 3, 1))));
+        c.p01 = LoadedWords<S>(_mm_castps_si128(_mm_shuffle_ps(b01, b23, _MM_SHUFFLE(2, 0, 2, 0))));
+        c.p11 = LoadedWords<S>(_mm_castps_si128(_mm_shuffle_ps(b01, b23, _MM_SHUFFLE(3, 1, 3, 1))));
     } else {
         alignas(16) uint32_t w[4][4];
         for (int k = 0; k < 4; ++k) {
@@ -127,9 +140,9 @@ PHOMAT_AVX2_INLINE Corners LoadCorners(const RunFrame& f, const Group& g) {
 
 // Byte shuffles that take one channel of four destination-layout words into
 // four int32 lanes.
-PHOMAT_AVX2_INLINE __m128i RedOfWords() { return _mm_setr_epi8(1, -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1); }
-PHOMAT_AVX2_INLINE __m128i GreenOfWords() { return _mm_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1); }
-PHOMAT_AVX2_INLINE __m128i BlueOfWords() { return _mm_setr_epi8(3, -1, -1, -1, 7, -1, -1, -1, 11, -1, -1, -1, 15, -1, -1, -1); }
+PHOMAT_AVX2_INLINE __m128i RedOfWords() { return _mm_setr_epi8(0, -1, -1, -1, 4, -1, -1, -1, 8, -1, -1, -1, 12, -1, -1, -1); }
+PHOMAT_AVX2_INLINE __m128i GreenOfWords() { return _mm_setr_epi8(1, -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1); }
+PHOMAT_AVX2_INLINE __m128i BlueOfWords() { return _mm_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1); }
 
 PHOMAT_AVX2_INLINE __m256d ChannelOf(__m128i words, __m128i shuffle) {
     return _mm256_cvtepi32_pd(_mm_shuffle_epi8(words, shuffle));
@@ -150,15 +163,17 @@ PHOMAT_AVX2_INLINE __m128i ScaledTwice(__m256d channel, __m256d first, __m256d s
     return _mm256_cvttpd_epi32(_mm256_mul_pd(once, second));
 }
 
-// Destination words from per-lane channel sums (capped here) and alphas.
+// Destination words from per-lane channel sums (capped here) and alphas
+// already in their byte (the high one).
 PHOMAT_AVX2_INLINE __m128i PackWords(__m128i alpha, __m128i r, __m128i g, __m128i b) {
     const __m128i cap = _mm_set1_epi32(255);
     r = _mm_min_epi32(r, cap);
     g = _mm_min_epi32(g, cap);
     b = _mm_min_epi32(b, cap);
-    return _mm_or_si128(_mm_or_si128(alpha, _mm_slli_epi32(r, 8)),
-                        _mm_or_si128(_mm_slli_epi32(g, 16), _mm_slli_epi32(b, 24)));
+    return _mm_or_si128(_mm_or_si128(alpha, r), _mm_or_si128(_mm_slli_epi32(g, 8), _mm_slli_epi32(b, 16)));
 }
+
+PHOMAT_AVX2_INLINE __m128i OpaqueAlpha() { return _mm_set1_epi32(static_cast<int32_t>(0xFF000000u)); }
 
 // True when every lane lies in 0..1 (false for NaN).
 PHOMAT_AVX2_INLINE bool AllUnit(__m256d v) {
@@ -188,11 +203,13 @@ struct PointGroup {
         const __m128i row = _mm256_cvttpd_epi32(_mm256_add_pd(y, half));
         const __m128i inside = _mm_and_si128(Within(col, 0, f.sourceWidth, 0), Within(row, 0, f.sourceHeight, 0));
         if (_mm_movemask_epi8(inside) == 0) {
-            const uint32_t outside = S::kColour ? 0u : WordOfValue(f, int16_t{-32768});
+            const uint32_t outside = S::kColour ? kOutsideWord : WordOfValue(f, kOutsideValue);
             StoreGroup(f, out, _mm_set1_epi32(static_cast<int32_t>(outside)));
             return;
         }
-        // Lanes outside read pixel 0, which exists since one lane is inside.
+        // Lanes outside read pixel 0, which exists since one lane is inside,
+        // and are then masked to 0, the outside word.
+        static_assert(kOutsideWord == 0, "outside lanes are masked to zero");
         const __m128i width = _mm_set1_epi32(static_cast<int32_t>(f.sourceWidth));
         const __m128i index = _mm_and_si128(_mm_add_epi32(_mm_mullo_epi32(row, width), col), inside);
         alignas(16) int32_t at[4];
@@ -202,14 +219,14 @@ struct PointGroup {
         if constexpr (S::kBytes == 4) {
             // Four plain loads: faster than a gather on the processors at hand.
             uint32_t w[4];
-            for (int k = 0; k < 4; ++k) std::memcpy(&w[k], f.source + int64_t{at[k]} * 4, 4);
+            for (int k = 0; k < 4; ++k) w[k] = S::Word(f.source + int64_t{at[k]} * 4);
             const __m128i words = _mm_setr_epi32(int32_t(w[0]), int32_t(w[1]), int32_t(w[2]), int32_t(w[3]));
             StoreGroup(f, out, _mm_and_si128(words, inside));
         } else if constexpr (S::kColour) {
-            for (int k = 0; k < 4; ++k) StoreWord(out + 4 * k, in[k] ? S::Word(f.source + int64_t{at[k]} * S::kBytes) : 0u);
+            for (int k = 0; k < 4; ++k) StoreWord(out + 4 * k, in[k] ? S::Word(f.source + int64_t{at[k]} * S::kBytes) : kOutsideWord);
         } else {
             for (int k = 0; k < 4; ++k) {
-                const int16_t value = in[k] ? I16Source::Value(f.source + int64_t{at[k]} * 2) : int16_t{-32768};
+                const int16_t value = in[k] ? I16Source::Value(f.source + int64_t{at[k]} * 2) : kOutsideValue;
                 StoreWord(out + 4 * k, WordOfValue(f, value));
             }
         }
@@ -253,7 +270,7 @@ struct BilinearGroup {
             }
         }
         // Alpha of P11, unscaled.
-        const __m128i alpha = _mm_and_si128(c.p11, _mm_set1_epi32(0xFF));
+        const __m128i alpha = _mm_and_si128(c.p11, OpaqueAlpha());
         StoreGroup(f, out, PackWords(alpha, sums[0], sums[1], sums[2]));
     }
 };
@@ -268,48 +285,30 @@ struct BilinearGroup {
 // the kernels' two pieces agree exactly (1/6 and 0 for A, 0 and 0 for B
 // and C), so each lane evaluates its piece without comparisons.
 //
-// For B and C the outer piece is -(t - 1)(t - 2)^2 / 2 and -(t - 1)(t - 2)^2,
-// at most 0 on [1, 2]; evaluated in doubles it stays below 1e-13, and a weight
-// below 1/256 turns every scaled channel (at most 255) into 0. So only the
-// inner 2 x 2 terms of B and C can contribute.
+// A kernel whose outer piece cannot reach a colour term (B and C, see
+// cubic_kernels.h) needs only the inner 2 x 2 terms.
 
-// Inner pieces: lane by lane the scalar Kernel's expressions.
-PHOMAT_AVX2_INLINE __m256d InnerA(__m256d t) {
-    const __m256d t2 = _mm256_mul_pd(t, t);
-    const __m256d t3 = _mm256_mul_pd(t, t2);
-    const __m256d n = _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(Constant(3), t3), _mm256_mul_pd(Constant(6), t2)),
-                                    Constant(4));
-    return _mm256_div_pd(n, Constant(6));
+// A kernel's pieces for four distances at once.
+template <class K>
+PHOMAT_AVX2_INLINE __m256d InnerOf(__m256d t) {
+    __m256d w;
+    K::Inner(t, w);
+    return w;
 }
-PHOMAT_AVX2_INLINE __m256d OuterA(__m256d t) {
-    const __m256d t2 = _mm256_mul_pd(t, t);
-    const __m256d t3 = _mm256_mul_pd(t, t2);
-    const __m256d negT3 = _mm256_xor_pd(t3, Constant(-0.0));
-    const __m256d n = _mm256_add_pd(
-        _mm256_sub_pd(_mm256_add_pd(negT3, _mm256_mul_pd(Constant(6), t2)), _mm256_mul_pd(Constant(12), t)),
-        Constant(8));
-    return _mm256_div_pd(n, Constant(6));
-}
-PHOMAT_AVX2_INLINE __m256d InnerB(__m256d t) {
-    const __m256d t2 = _mm256_mul_pd(t, t);
-    const __m256d t3 = _mm256_mul_pd(t, t2);
-    return _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(Constant(1.5), t3), _mm256_mul_pd(Constant(2.5), t2)),
-                         Constant(1));
-}
-PHOMAT_AVX2_INLINE __m256d InnerC(__m256d t) {
-    constexpr double k = -1.0;
-    const __m256d t2 = _mm256_mul_pd(t, t);
-    const __m256d t3 = _mm256_mul_pd(t, t2);
-    return _mm256_add_pd(_mm256_sub_pd(_mm256_mul_pd(Constant(k + 2), t3), _mm256_mul_pd(Constant(k + 3), t2)),
-                         Constant(1));
+template <class K>
+PHOMAT_AVX2_INLINE __m256d OuterOf(__m256d t) {
+    __m256d w;
+    K::Outer(t, w);
+    return w;
 }
 
 // B and C: the inner 2 x 2 terms; weights wx1 = K(fx), wx2 = K(1 - fx).
-template <class S, class Portable, __m256d (*Inner)(__m256d)>
+template <class S, class Portable, class Kernel>
 struct InnerCubicGroup {
+    PHOMAT_AVX2_INLINE static __m256d Inner(__m256d t) { return InnerOf<Kernel>(t); }
     PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out) {
         const Group g = MakeGroup(x, y);
-        if (!AllInside(f, g, -1, 2)) return EachPortable<Portable>(f, g, out);
+        if (!AllInside(f, g, kCubicFirst, kCubicLast)) return EachPortable<Portable>(f, g, out);
         const __m256d one = Constant(1.0);
         const __m256d wx1 = Inner(g.fx);
         const __m256d wx2 = Inner(_mm256_sub_pd(one, g.fx));
@@ -335,7 +334,7 @@ struct InnerCubicGroup {
                 _mm_add_epi32(ScaledTwice(ChannelOf(c.p01, shuffles[k]), ux1, uy2),
                               ScaledTwice(ChannelOf(c.p11, shuffles[k]), ux2, uy2)));
         }
-        StoreGroup(f, out, PackWords(_mm_set1_epi32(255), sums[0], sums[1], sums[2]));
+        StoreGroup(f, out, PackWords(OpaqueAlpha(), sums[0], sums[1], sums[2]));
     }
 };
 
@@ -343,7 +342,7 @@ struct InnerCubicGroup {
 template <class S>
 PHOMAT_AVX2_INLINE __m128i RowWords(const uint8_t* p) {
     if constexpr (S::kBytes == 4) {
-        return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        return LoadedWords<S>(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
     } else {
         return _mm_setr_epi32(int32_t(S::Word(p)), int32_t(S::Word(p + S::kBytes)), int32_t(S::Word(p + 2 * S::kBytes)),
                               int32_t(S::Word(p + 3 * S::kBytes)));
@@ -370,16 +369,17 @@ struct CubicAGroup {
                                            uint8_t* out) {
         using Portable = CubicSampler<S, InterpolationBicubicA>;
         const Group g = MakeGroup(x, y);
-        if (!AllInside(f, g, -1, 2)) return EachPortable<Portable>(f, g, out);
+        if (!AllInside(f, g, kCubicFirst, kCubicLast)) return EachPortable<Portable>(f, g, out);
         const __m256d one = Constant(1.0);
         const __m256d gx = _mm256_sub_pd(one, g.fx);
         const __m256d gy = _mm256_sub_pd(one, g.fy);
         // Column weights: wx[i] lane k is the weight of column i of pixel k.
         const __m256d zero = _mm256_setzero_pd();
-        const __m256d wx[4] = {_mm256_max_pd(OuterA(_mm256_add_pd(g.fx, one)), zero), _mm256_max_pd(InnerA(g.fx), zero),
-                               _mm256_max_pd(InnerA(gx), zero), _mm256_max_pd(OuterA(_mm256_add_pd(gx, one)), zero)};
-        const __m256d wy[4] = {_mm256_max_pd(OuterA(_mm256_add_pd(g.fy, one)), zero), _mm256_max_pd(InnerA(g.fy), zero),
-                               _mm256_max_pd(InnerA(gy), zero), _mm256_max_pd(OuterA(_mm256_add_pd(gy, one)), zero)};
+        using K = CubicKernelA;
+        const __m256d wx[4] = {_mm256_max_pd(OuterOf<K>(_mm256_add_pd(g.fx, one)), zero), _mm256_max_pd(InnerOf<K>(g.fx), zero),
+                               _mm256_max_pd(InnerOf<K>(gx), zero), _mm256_max_pd(OuterOf<K>(_mm256_add_pd(gx, one)), zero)};
+        const __m256d wy[4] = {_mm256_max_pd(OuterOf<K>(_mm256_add_pd(g.fy, one)), zero), _mm256_max_pd(InnerOf<K>(g.fy), zero),
+                               _mm256_max_pd(InnerOf<K>(gy), zero), _mm256_max_pd(OuterOf<K>(_mm256_add_pd(gy, one)), zero)};
         for (int i = 0; i < 4; ++i) {
             if (!(AllUnit(wx[i]) && AllUnit(wy[i]))) return EachPortable<Portable>(f, g, out);
         }
@@ -452,7 +452,9 @@ struct CubicAGroup {
 // same word.
 template <class Vector, class Portable>
 struct SegmentAvx2 {
-    PHOMAT_AVX2 static void Run(const RunFrame& frame, uint32_t row, uint32_t left, uint32_t right) {
+    Vector vector;  // the group sampler, with what it keeps for the tile
+
+    PHOMAT_AVX2 void Run(const RunFrame& frame, uint32_t row, uint32_t left, uint32_t right) const {
         // A copy whose address stays here: the stores into the destination
         // (bytes, which may alias anything) then cannot force the fields to
         // be read again for every group.
@@ -474,7 +476,7 @@ struct SegmentAvx2 {
         for (; right - col >= 4; col += 4, out += 16, c = _mm256_add_pd(c, four)) {
             const __m256d x = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m00, c), m01r), m02);
             const __m256d y = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m10, c), m11r), m12);
-            Vector::Sample4(f, x, y, out);
+            vector.Sample4(f, x, y, out);
         }
         for (; col < right; ++col, out += 4) {
             const double cs = col;
@@ -538,101 +540,89 @@ PHOMAT_AVX2 void FillCache(const RunFrame& f, uint32_t left, uint32_t right, uin
     }
 }
 
+// Cubic A's groups with the cache of the tile at hand.
+template <class S>
+struct CachedCubicAGroup {
+    const ChannelCache* cache;
+    PHOMAT_AVX2_INLINE void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out) const {
+        CubicAGroup<S>::Sample4(f, *cache, x, y, out);
+    }
+};
+
 // Cubic A in square tiles, each with its cache of converted channels: a
 // source pixel is read by about sixteen samples, and converting it once
 // saves the conversions of all but one.
 template <class S>
-PHOMAT_AVX2 void RunCubicAAvx2(const RunFrame& frame) {
+void RunCubicAAvx2(const RunFrame& f) {
     using Portable = CubicSampler<S, InterpolationBicubicA>;
-    const RunFrame f = frame;
-    constexpr uint32_t kTile = 32;
     ChannelCache cache;
-    const uint32_t width = f.destinationWidth;
-    const uint32_t height = f.destinationHeight;
-    const __m256d m00 = Constant(f.m00);
-    const __m256d m02 = Constant(f.m02);
-    const __m256d m10 = Constant(f.m10);
-    const __m256d m12 = Constant(f.m12);
-    const __m256d four = Constant(4.0);
-    for (uint32_t top = 0; top < height; top += std::min(kTile, height - top)) {
-        const uint32_t bottom = top + std::min(kTile, height - top);
-        for (uint32_t left = 0; left < width; left += std::min(kTile, width - left)) {
-            const uint32_t right = left + std::min(kTile, width - left);
-            FillCache<S>(f, left, right, top, bottom, cache);
-            for (uint32_t row = top; row < bottom; ++row) {
-                // The mapped position as in SegmentAvx2.
-                const double r = row;
-                const double m01rScalar = f.m01 * r;
-                const double m11rScalar = f.m11 * r;
-                const __m256d m01r = Constant(m01rScalar);
-                const __m256d m11r = Constant(m11rScalar);
-                uint8_t* out = f.destination + (uint64_t{row} * width + left) * 4;
-                const double first = left;
-                __m256d c = _mm256_setr_pd(first, first + 1, first + 2, first + 3);
-                uint32_t col = left;
-                for (; right - col >= 4; col += 4, out += 16, c = _mm256_add_pd(c, four)) {
-                    const __m256d x = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m00, c), m01r), m02);
-                    const __m256d y = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m10, c), m11r), m12);
-                    CubicAGroup<S>::Sample4(f, cache, x, y, out);
-                }
-                for (; col < right; ++col, out += 4) {
-                    const double cs = col;
-                    const double x = (f.m00 * cs + m01rScalar) + f.m02;
-                    const double y = (f.m10 * cs + m11rScalar) + f.m12;
-                    StoreWord(out, Portable::Sample(frame, x, y));
-                }
-            }
-        }
-    }
+    const SegmentAvx2<CachedCubicAGroup<S>, Portable> segment{{&cache}};
+    ForEachSegment<32, 32>(f, segment, [&cache](const RunFrame& frame, uint32_t left, uint32_t right, uint32_t top,
+                                                 uint32_t bottom) { FillCache<S>(frame, left, right, top, bottom, cache); });
 }
 
 template <class Vector, class Portable>
 void RunRowsAvx2(const RunFrame& f) {
-    ForEachSegment<SegmentAvx2<Vector, Portable>>(f);
+    ForEachSegment<128, 32>(f, SegmentAvx2<Vector, Portable>{});
 }
 
+// The loop of each method, by overload on the method tag.
 template <class S>
-void RunColourAvx2(const RunFrame& f, MethodKind method) {
-    switch (method) {
-    case MethodKind::kPoint: RunRowsAvx2<PointGroup<S>, PointSampler<S>>(f); break;
-    case MethodKind::kBilinear: RunRowsAvx2<BilinearGroup<S>, BilinearSampler<S>>(f); break;
-    case MethodKind::kCubicA: RunCubicAAvx2<S>(f); break;
-    case MethodKind::kCubicB: {
-        using Portable = CubicSampler<S, InterpolationBicubicB>;
-        RunRowsAvx2<InnerCubicGroup<S, Portable, InnerB>, Portable>(f);
-        break;
-    }
-    case MethodKind::kCubicC: {
-        using Portable = CubicSampler<S, InterpolationBicubicC>;
-        RunRowsAvx2<InnerCubicGroup<S, Portable, InnerC>, Portable>(f);
-        break;
-    }
+void VectorRows(const RunFrame& f, PointMethod) {
+    RunRowsAvx2<PointGroup<S>, PointSampler<S>>(f);
+}
+template <class S>
+void VectorRows(const RunFrame& f, BilinearMethod) {
+    RunRowsAvx2<BilinearGroup<S>, BilinearSampler<S>>(f);
+}
+// A cubic kernel by its properties: the inner terms alone where the outer
+// piece cannot reach colour, all sixteen (the B-spline's loop) otherwise.
+template <class S, class K, int kMethod>
+void VectorRows(const RunFrame& f, CubicMethod<K, kMethod>) {
+    using Kernel = typename CubicMethod<K, kMethod>::Kernel;
+    if constexpr (Kernel::kOuterReachesColour) {
+        static_assert(std::is_same_v<Kernel, CubicKernelA>, "the sixteen-term loop is the B-spline's");
+        RunCubicAAvx2<S>(f);
+    } else {
+        using Portable = CubicSampler<S, K>;
+        RunRowsAvx2<InnerCubicGroup<S, Portable, Kernel>, Portable>(f);
     }
 }
 
 }  // namespace
 
-bool RunAvx2(const RunFrame& input, SourceKind source, MethodKind method) {
-    if (!__builtin_cpu_supports("avx2")) return false;
+bool VectorLoopsUsable() { return __builtin_cpu_supports("avx2"); }
+
+template <class S, class M>
+void RunVector(const RunFrame& input) {
     RunFrame frame = input;
     frame.stream = uint64_t{frame.destinationWidth} * frame.destinationHeight * 4 >= kStreamBytes;
-    switch (source) {
-    case SourceKind::kI16:
-        // 16-bit sums keep their sign and saturate in their order: only the
-        // point loop has a vector form.
-        if (method != MethodKind::kPoint) return false;
-        RunRowsAvx2<PointGroup<I16Source>, PointSampler<I16Source>>(frame);
-        break;
-    case SourceKind::kRgb: RunColourAvx2<RgbSource>(frame, method); break;
-    case SourceKind::kArgb: RunColourAvx2<ArgbSource>(frame, method); break;
-    }
+    VectorRows<S>(frame, M{});
     // Streaming stores are weakly ordered: drain them before anyone reads.
     _mm_sfence();
-    return true;
 }
+
+// Keep in step with the rows of kLoops in specialised_run.cpp that name a
+// vector loop.
+template void RunVector<I16Source, PointMethod>(const RunFrame&);
+template void RunVector<RgbSource, PointMethod>(const RunFrame&);
+template void RunVector<RgbSource, BilinearMethod>(const RunFrame&);
+template void RunVector<RgbSource, CubicAMethod>(const RunFrame&);
+template void RunVector<RgbSource, CubicBMethod>(const RunFrame&);
+template void RunVector<RgbSource, CubicCMethod>(const RunFrame&);
+template void RunVector<ArgbSource, PointMethod>(const RunFrame&);
+template void RunVector<ArgbSource, BilinearMethod>(const RunFrame&);
+template void RunVector<ArgbSource, CubicAMethod>(const RunFrame&);
+template void RunVector<ArgbSource, CubicBMethod>(const RunFrame&);
+template void RunVector<ArgbSource, CubicCMethod>(const RunFrame&);
+template void RunVector<RgbaSource, PointMethod>(const RunFrame&);
+template void RunVector<RgbaSource, BilinearMethod>(const RunFrame&);
+template void RunVector<RgbaSource, CubicAMethod>(const RunFrame&);
+template void RunVector<RgbaSource, CubicBMethod>(const RunFrame&);
+template void RunVector<RgbaSource, CubicCMethod>(const RunFrame&);
 
 #else
 
-bool RunAvx2(const RunFrame&, SourceKind, MethodKind) { return false; }
+bool VectorLoopsUsable() { return false; }
 
 #endif

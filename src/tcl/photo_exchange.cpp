@@ -1,14 +1,9 @@
 #include "tcl/photo_exchange.h"
 
-#include <cstring>
 #include <new>
 #include <string>
 
-namespace {
-
-constexpr uint64_t kPhotoBytesPerPixel = 4;
-
-}  // namespace
+#include "pipeline/image_manipulator.h"
 
 Tk_PhotoHandle PhomatFindPhoto(Tcl_Interp* interp, const char* name) {
     Tk_PhotoHandle photo = nullptr;
@@ -26,9 +21,8 @@ Tk_PhotoHandle PhomatFindPhoto(Tcl_Interp* interp, const char* name) {
 int PhomatGetPhotoBlock(Tcl_Interp* interp, Tk_PhotoHandle photo, const char* name,
                         Tk_PhotoImageBlock& block) {
     Tk_PhotoGetImage(photo, &block);
-    const uint64_t bytes = PhomatImageBytes(kPhotoBytesPerPixel, static_cast<uint32_t>(block.width),
-                                            static_cast<uint32_t>(block.height));
-    if (bytes >= kPhomatMaxImageBytes) {
+    if (!Image::WithinLimit(kPixelFormatRGBA, static_cast<uint32_t>(block.width),
+                            static_cast<uint32_t>(block.height))) {
         Tcl_AppendResult(interp, "image[", name, "] is too large.", nullptr);
         return TCL_ERROR;
     }
@@ -46,62 +40,32 @@ std::unique_ptr<Image> PhomatNewImage(Tcl_Interp* interp, PixelFormat format, ui
     }
 }
 
-// Tk keeps R, G, B, A in address order and the working image A, R, G, B: on
-// a little-endian machine each pixel is one 32-bit word rotated by a byte,
-// which the compiler turns into vector shuffles.
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr bool kWordCopies = true;
-#else
-constexpr bool kWordCopies = false;
-#endif
-
-void PhomatPhotoToImage(const Tk_PhotoImageBlock& block, Image& image) {
-    const unsigned char* __restrict storage = block.pixelPtr;
-    uint8_t* __restrict data = image.Data();
-    const uint32_t bytes = image.Bytes();
-    if (kWordCopies) {
-        for (size_t i = 0, end = bytes & ~3u; i < end; i += 4) {
-            uint32_t rgba;
-            std::memcpy(&rgba, storage + i, 4);
-            const uint32_t argb = rgba << 8 | rgba >> 24;
-            std::memcpy(data + i, &argb, 4);
-        }
-        return;
-    }
-    for (uint32_t i = 0; i < bytes; i += 4) {
-        data[i] = storage[i + 3];
-        data[i + 1] = storage[i];
-        data[i + 2] = storage[i + 1];
-        data[i + 3] = storage[i + 2];
-    }
+std::unique_ptr<Image> PhomatPhotoView(const Tk_PhotoImageBlock& block) {
+    // Tk 8.6 gives every photo this layout (pixelSize 4, pitch 4 x width,
+    // offsets 0, 1, 2, 3); the view relies on it as the pipeline always has.
+    return std::make_unique<Image>(kPixelFormatRGBA, static_cast<uint32_t>(block.width),
+                                   static_cast<uint32_t>(block.height), block.pixelPtr);
 }
 
-void PhomatImageToPhoto(const Image& image, Tk_PhotoImageBlock& block, bool opaque) {
-    unsigned char* __restrict storage = block.pixelPtr;
-    const uint8_t* __restrict data = image.Data();
-    const uint32_t bytes = image.Bytes();
-    if (kWordCopies) {
-        const uint32_t alpha = opaque ? 0xFF000000u : 0u;
-        for (size_t i = 0, end = bytes & ~3u; i < end; i += 4) {
-            uint32_t argb;
-            std::memcpy(&argb, data + i, 4);
-            const uint32_t rgba = (argb >> 8 | argb << 24) | alpha;
-            std::memcpy(storage + i, &rgba, 4);
-        }
-        return;
-    }
-    for (uint32_t i = 0; i < bytes; i += 4) {
-        storage[i] = data[i + 1];
-        storage[i + 1] = data[i + 2];
-        storage[i + 2] = data[i + 3];
-        storage[i + 3] = opaque ? 255 : data[i];
-    }
-}
+namespace {
 
-int PhomatPublishPhoto(Tcl_Interp* interp, Tk_PhotoHandle photo, const char* name,
-                       Tk_PhotoImageBlock& block) {
-    // The block points at the photo's own storage, so this only makes Tk
-    // take note of the new pixels; it fails when Tk cannot get memory.
+// Hands Tk the image as the photo's whole contents and tells the photo's
+// users. Tk copies the block into its storage in one pass (it is not the
+// storage, so Tk makes no copy of its own first). A block whose alpha offset
+// equals its red one has no alpha for Tk: Tk then stores 255 everywhere and
+// marks the whole photo as shown, which is what scanning all-opaque alpha
+// bytes would give, without the scan.
+int PutImage(Tcl_Interp* interp, Tk_PhotoHandle photo, const char* name, Image& image, bool opaque) {
+    Tk_PhotoImageBlock block;
+    block.pixelPtr = image.Data();
+    block.width = static_cast<int>(image.Width());
+    block.height = static_cast<int>(image.Height());
+    block.pixelSize = 4;
+    block.pitch = 4 * block.width;
+    block.offset[0] = 0;
+    block.offset[1] = 1;
+    block.offset[2] = 2;
+    block.offset[3] = opaque ? 0 : 3;
     if (Tk_PhotoPutBlock(interp, photo, &block, 0, 0, block.width, block.height, TK_PHOTO_COMPOSITE_SET) !=
         TCL_OK) {
         return TCL_ERROR;
@@ -114,4 +78,22 @@ int PhomatPublishPhoto(Tcl_Interp* interp, Tk_PhotoHandle photo, const char* nam
         Tk_ImageChanged(token, 0, 0, block.width, block.height, block.width, block.height);
     }
     return TCL_OK;
+}
+
+}  // namespace
+
+int PhomatRunIntoPhoto(Tcl_Interp* interp, std::unique_ptr<ImageManipulator> manipulator,
+                       std::unique_ptr<Image> source, Tk_PhotoHandle photo, const char* name,
+                       const Tk_PhotoImageBlock& block, bool opaque) {
+    std::unique_ptr<Image> result = PhomatNewImage(interp, kPixelFormatRGBA, static_cast<uint32_t>(block.width),
+                                                   static_cast<uint32_t>(block.height));
+    if (!result) return TCL_ERROR;
+    manipulator->SetSource(source.get());
+    manipulator->SetDestination(result.get());
+    manipulator->Run();
+    // Done with before the put: a source buffer's memory then serves Tk if it
+    // needs new pages.
+    manipulator.reset();
+    source.reset();
+    return PutImage(interp, photo, name, *result, opaque);
 }

@@ -8,26 +8,21 @@
 
 #include "image/image.h"
 
-// Exchange of pixels between Tk photo images and the pipeline's working
-// images. Tk 8.6 stores a photo as R, G, B, A bytes, rows without gaps; a
-// working ARGB image of the same size has the same byte count, so pixel n
-// occupies bytes 4n to 4n + 3 in both.
+class ImageManipulator;
 
-// Images (and photos) of 2^31 bytes or more are outside what the pipeline's
-// 32-bit offsets can address.
-inline constexpr uint64_t kPhomatMaxImageBytes = uint64_t{1} << 31;
-
-// Byte count of an image in 64 bits, so that no size can wrap.
-inline uint64_t PhomatImageBytes(uint64_t bytesPerPixel, uint64_t width, uint64_t height) {
-    return width * height * bytesPerPixel;
-}
+// Exchange of pixels between Tk photo images and the pipeline. Tk 8.6 stores
+// a photo as R, G, B, A bytes, rows without gaps: the pipeline reads a source
+// photo's storage in place (an RGBA view) and writes its result into a buffer
+// of its own in that layout, which Tk then takes with one copy. Nothing is
+// written into a photo's storage but by Tk itself, so a put that Tk refuses
+// leaves the photo as it was.
 
 // The photo of that name, or null with "could not get image[name]
 // information." as the whole result. An interpreter without a Tk main window
 // has no photos; it is asked before Tk, which would need that window.
 Tk_PhotoHandle PhomatFindPhoto(Tcl_Interp* interp, const char* name);
 
-// Reads the photo's block and checks that its storage fits a working image;
+// Reads the photo's block and checks that its storage fits an image;
 // otherwise leaves "image[name] is too large." and returns TCL_ERROR.
 int PhomatGetPhotoBlock(Tcl_Interp* interp, Tk_PhotoHandle photo, const char* name,
                         Tk_PhotoImageBlock& block);
@@ -37,14 +32,16 @@ int PhomatGetPhotoBlock(Tcl_Interp* interp, Tk_PhotoHandle photo, const char* na
 std::unique_ptr<Image> PhomatNewImage(Tcl_Interp* interp, PixelFormat format, uint32_t width,
                                       uint32_t height);
 
-// Copies the photo's pixels into an ARGB working image of the photo's size.
-void PhomatPhotoToImage(const Tk_PhotoImageBlock& block, Image& image);
+// The photo's storage as an RGBA image that borrows it: valid while the
+// block is, and read only.
+std::unique_ptr<Image> PhomatPhotoView(const Tk_PhotoImageBlock& block);
 
-// Copies an ARGB working image into the photo's storage, every pixel whole;
-// with opaque set every alpha becomes 255, otherwise the image's alpha is kept.
-void PhomatImageToPhoto(const Image& image, Tk_PhotoImageBlock& block, bool opaque);
-
-// Tells Tk that the whole photo has new contents (already in its storage).
-// Returns TCL_ERROR with Tk's message when Tk cannot take the block.
-int PhomatPublishPhoto(Tcl_Interp* interp, Tk_PhotoHandle photo, const char* name,
-                       Tk_PhotoImageBlock& block);
+// The tail both commands share: runs the configured manipulator from source
+// into a new RGBA image of the photo's size and hands that to
+// Tk as the photo's whole contents. With opaque set every result pixel is
+// known to be opaque, and Tk is told so instead of scanning the alpha bytes.
+// Returns TCL_ERROR with the message in the result when the image cannot be
+// allocated or Tk refuses the block; the photo is unchanged then.
+int PhomatRunIntoPhoto(Tcl_Interp* interp, std::unique_ptr<ImageManipulator> manipulator,
+                       std::unique_ptr<Image> source, Tk_PhotoHandle photo, const char* name,
+                       const Tk_PhotoImageBlock& block, bool opaque);

@@ -2,17 +2,14 @@
 // Shows a headerless raw file of I16 or RGB samples in a photo: windowed,
 // scaled to fit, centred and opaque.
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <array>
-#include <cerrno>
-#include <cstring>
 #include <memory>
 #include <utility>
 
 #include "diag/scope_trace.h"
+#include "io/raw_file.h"
 #include "pipeline/image_manipulator.h"
+#include "tcl/fit_scale.h"
 #include "tcl/guarded_command.h"
 #include "tcl/option_words.h"
 #include "tcl/phomat_commands.h"
@@ -42,6 +39,11 @@ constexpr std::array<std::pair<const char*, Raw2ImageOption>, 6> kRaw2ImageOptio
     {"-ww", Raw2ImageOption::kWindowWidth},
 }};
 
+constexpr std::array<std::pair<const char*, PixelFormat>, 2> kFormatWords{{
+    {"i16", kPixelFormatI16},
+    {"rgb", kPixelFormatRGB},
+}};
+
 // Parses the words from word 2 on. Returns TCL_ERROR with the message in the
 // result for an unknown format or an option other than -file without a value.
 int ParseOptions(Tcl_Interp* interp, int argc, const char* argv[], Raw2ImageOptions& options) {
@@ -50,7 +52,8 @@ int ParseOptions(Tcl_Interp* interp, int argc, const char* argv[], Raw2ImageOpti
         const Raw2ImageOption* option = PhomatLookupWord(kRaw2ImageOptions, word);
         if (option == nullptr) continue;  // no option name: skipped by itself
         // A trailing -file takes Tcl's null after the last word, which counts
-        // as no file; any other option needs a value word.
+        // as no file (kept on purpose, see doc/design.md); any other option
+        // needs a value word.
         if (i + 1 >= argc && *option != Raw2ImageOption::kFile) {
             Tcl_AppendResult(interp, "value for \"", word, "\" missing", nullptr);
             return TCL_ERROR;
@@ -62,16 +65,15 @@ int ParseOptions(Tcl_Interp* interp, int argc, const char* argv[], Raw2ImageOpti
         case Raw2ImageOption::kHeight: options.height = PhomatWordToInt(value); break;
         case Raw2ImageOption::kLevel: options.level = PhomatWordToInt(value); break;
         case Raw2ImageOption::kWindowWidth: options.windowWidth = PhomatWordToInt(value); break;
-        case Raw2ImageOption::kFormat:
-            if (std::strcmp(value, "i16") == 0) {
-                options.format = kPixelFormatI16;
-            } else if (std::strcmp(value, "rgb") == 0) {
-                options.format = kPixelFormatRGB;
-            } else {
+        case Raw2ImageOption::kFormat: {
+            const PixelFormat* format = PhomatLookupWord(kFormatWords, value);
+            if (format == nullptr) {
                 Tcl_AppendResult(interp, "unknown pixel format [", value, "].", nullptr);
                 return TCL_ERROR;
             }
+            options.format = *format;
             break;
+        }
         }
     }
     return TCL_OK;
@@ -88,8 +90,8 @@ int CheckOptions(Tcl_Interp* interp, const Raw2ImageOptions& options) {
         message = "image matrix size is negative.";
     } else if (options.format == kPixelFormatNone) {
         message = "pixel format is not specified.";
-    } else if (PhomatImageBytes(Image::BytesPerPixel(options.format), static_cast<uint32_t>(options.width),
-                                static_cast<uint32_t>(options.height)) >= kPhomatMaxImageBytes) {
+    } else if (!Image::WithinLimit(options.format, static_cast<uint32_t>(options.width),
+                                   static_cast<uint32_t>(options.height))) {
         message = "image matrix size is too large.";
     }
     if (message == nullptr) return TCL_OK;
@@ -97,36 +99,22 @@ int CheckOptions(Tcl_Interp* interp, const Raw2ImageOptions& options) {
     return TCL_ERROR;
 }
 
-// Reads exactly bytes bytes; a read may return fewer than asked (pipes,
-// signals), so it goes on until the count is complete or the file ends.
-bool ReadWhole(int fd, uint8_t* data, size_t bytes) {
-    size_t done = 0;
-    while (done < bytes) {
-        const ssize_t got = read(fd, data + done, bytes - done);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) return false;
-        done += static_cast<size_t>(got);
+// Fills the source image from the file, or leaves the open/read message. The
+// name reaches the system as Tcl's own open hands it over (path translation,
+// the system encoding), so that the file Tcl names is the file read; the
+// messages quote it as the caller wrote it.
+int ReadSource(Tcl_Interp* interp, const char* file, Image& source) {
+    Tcl_Obj* path = Tcl_NewStringObj(file, -1);
+    Tcl_IncrRefCount(path);
+    const char* systemName = static_cast<const char*>(Tcl_FSGetNativePath(path));
+    const RawFileRead read = ReadRawFile(systemName, source.Data(), source.Bytes());
+    Tcl_DecrRefCount(path);
+    switch (read) {
+    case RawFileRead::kRead: return TCL_OK;
+    case RawFileRead::kCannotOpen: Tcl_AppendResult(interp, "couldn't open ", file, ".", nullptr); break;
+    case RawFileRead::kCannotRead: Tcl_AppendResult(interp, "couldn't read ", file, ".", nullptr); break;
     }
-    return true;
-}
-
-// Fills the source image from the file, or leaves the open/read message.
-int ReadRawFile(Tcl_Interp* interp, const char* file, Image& source) {
-    int fd;
-    do {
-        fd = open(file, O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        Tcl_AppendResult(interp, "couldn't open ", file, ".", nullptr);
-        return TCL_ERROR;
-    }
-    const bool complete = ReadWhole(fd, source.Data(), source.Bytes());
-    close(fd);
-    if (!complete) {
-        Tcl_AppendResult(interp, "couldn't read ", file, ".", nullptr);
-        return TCL_ERROR;
-    }
-    return TCL_OK;
+    return TCL_ERROR;
 }
 
 int Raw2Image(Tcl_Interp* interp, int argc, const char* argv[]) {
@@ -152,37 +140,23 @@ int Raw2Image(Tcl_Interp* interp, int argc, const char* argv[]) {
     const auto height = static_cast<uint32_t>(options.height);
     std::unique_ptr<Image> source = PhomatNewImage(interp, options.format, width, height);
     if (!source) return TCL_ERROR;
-    if (ReadRawFile(interp, options.file, *source) != TCL_OK) return TCL_ERROR;
-
-    const auto photoWidth = static_cast<uint32_t>(block.width);
-    const auto photoHeight = static_cast<uint32_t>(block.height);
-    std::unique_ptr<Image> destination = PhomatNewImage(interp, kPixelFormatARGB, photoWidth, photoHeight);
-    if (!destination) return TCL_ERROR;
-
-    // The largest scale at which the picture fits the photo both ways.
-    const double sx = static_cast<double>(photoWidth) / static_cast<double>(width);
-    const double sy = static_cast<double>(photoHeight) / static_cast<double>(height);
-    const double scale = sy > sx ? sx : sy;
+    if (ReadSource(interp, options.file, *source) != TCL_OK) return TCL_ERROR;
 
     auto manipulator = std::make_unique<ImageManipulator>();
     std::unique_ptr<Affine> affine(manipulator->NewAffine());
-    affine->SetScale(scale);
+    affine->SetScale(PhomatFitScale(static_cast<uint32_t>(block.width), static_cast<uint32_t>(block.height), width,
+                                    height));
     manipulator->SetAffine(affine.release());
     std::unique_ptr<Lut> lut(manipulator->NewLut(options.format));
     lut->SetLevel(options.level);
     lut->SetWidth(options.windowWidth < 1 ? 1 : options.windowWidth);
     manipulator->SetLut(lut.release());
-    manipulator->SetSource(source.get());
-    manipulator->SetDestination(destination.get());
-    manipulator->Run();
-
-    PhomatImageToPhoto(*destination, block, true);
-    // The working images are done with: freed before the put, their memory
-    // serves the copy Tk makes of the block instead of fresh pages.
-    manipulator.reset();
-    destination.reset();
-    source.reset();
-    if (PhomatPublishPhoto(interp, photo, photoName, block) != TCL_OK) return TCL_ERROR;
+    // Point samples of I16 through the table, and of RGB, are all opaque
+    // once stored: Tk gets a block without alpha.
+    if (PhomatRunIntoPhoto(interp, std::move(manipulator), std::move(source), photo, photoName, block, true) !=
+        TCL_OK) {
+        return TCL_ERROR;
+    }
     trace.Debug("Tk_PhotoImageBlock(width %d, height %d, pixelPtr %p, pitch %d, pixelSize %d, offset %d,%d,%d,%d)\n",
                 block.width, block.height, static_cast<void*>(block.pixelPtr), block.pitch, block.pixelSize,
                 block.offset[0], block.offset[1], block.offset[2], block.offset[3]);

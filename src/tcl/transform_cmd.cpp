@@ -2,7 +2,6 @@
 // Resamples one photo into another (or itself) through scale or fit,
 // rotation, pan and mirror, with one of five interpolation methods.
 
-#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -11,6 +10,7 @@
 #include "diag/scope_trace.h"
 #include "interpolation/interpolation_method.h"
 #include "pipeline/image_manipulator.h"
+#include "tcl/fit_scale.h"
 #include "tcl/guarded_command.h"
 #include "tcl/option_words.h"
 #include "tcl/phomat_commands.h"
@@ -71,16 +71,16 @@ int ParseOptions(Tcl_Interp* interp, int argc, const char* argv[], TransformOpti
             }
             break;
         case TransformOption::kInterpolation: {
-            const auto name = std::find_if(kInterpolationNames.begin(), kInterpolationNames.end(),
-                                           [value](const auto& entry) { return std::strcmp(value, entry.name) == 0; });
-            if (name == kInterpolationNames.end()) {
+            const InterpolationMethod* method = PhomatLookupWord(kInterpolationNames, value);
+            if (method == nullptr) {
                 Tcl_AppendResult(interp, "unknown interpolation method. [", value, "]", nullptr);
                 return TCL_ERROR;
             }
-            options.method = name->method;
+            options.method = *method;
             break;
         }
         case TransformOption::kAngle: options.angle = PhomatWordToReal(value); break;
+        // Pans are whole pixels: read as integers (kept on purpose, doc/design.md).
         case TransformOption::kXPan: options.xpan = PhomatWordToInt(value); break;
         case TransformOption::kYPan: options.ypan = PhomatWordToInt(value); break;
         case TransformOption::kMirror: {
@@ -118,8 +118,9 @@ int Transform(Tcl_Interp* interp, int argc, const char* argv[]) {
                 destinationBlock.height, static_cast<void*>(destinationBlock.pixelPtr), destinationBlock.pitch,
                 destinationBlock.pixelSize);
 
-    // An empty destination takes at least the source's size, before the
-    // options are read; the enlargement stays when the call fails later.
+    // Kept on purpose (doc/design.md): an empty destination takes at least
+    // the source's size before the options are read, and the enlargement
+    // stays when the call fails later.
     if (destinationBlock.width == 0 || destinationBlock.height == 0) {
         trace.Debug("resizing destination image matrix size.\n");
         if (Tk_PhotoExpand(interp, destinationPhoto, sourceBlock.width, sourceBlock.height) != TCL_OK) {
@@ -139,24 +140,15 @@ int Transform(Tcl_Interp* interp, int argc, const char* argv[]) {
     const auto sourceHeight = static_cast<uint32_t>(sourceBlock.height);
     const auto destinationWidth = static_cast<uint32_t>(destinationBlock.width);
     const auto destinationHeight = static_cast<uint32_t>(destinationBlock.height);
-    double scale = options.scale;
-    if (options.fit) {
-        const double rx = static_cast<double>(destinationWidth) / static_cast<double>(sourceWidth);
-        const double ry = static_cast<double>(destinationHeight) / static_cast<double>(sourceHeight);
-        scale = ry > rx ? rx : ry;
-    }
+    // Fit wins over any numeric -scale, before or after it.
+    const double scale =
+        options.fit ? PhomatFitScale(destinationWidth, destinationHeight, sourceWidth, sourceHeight) : options.scale;
     if (scale == 0.0) {
         Tcl_AppendResult(interp, "scale value is 0.", nullptr);
         return TCL_ERROR;
     }
 
-    std::unique_ptr<Image> source = PhomatNewImage(interp, kPixelFormatARGB, sourceWidth, sourceHeight);
-    if (!source) return TCL_ERROR;
-    std::unique_ptr<Image> destination =
-        PhomatNewImage(interp, kPixelFormatARGB, destinationWidth, destinationHeight);
-    if (!destination) return TCL_ERROR;
     auto manipulator = std::make_unique<ImageManipulator>();
-    PhomatPhotoToImage(sourceBlock, *source);
 
     std::unique_ptr<Affine> affine(manipulator->NewAffine());
     affine->SetScale(scale);
@@ -168,17 +160,10 @@ int Transform(Tcl_Interp* interp, int argc, const char* argv[]) {
     std::unique_ptr<Interpolation> interpolation(manipulator->NewInterpolation(options.method));
     manipulator->SetAffine(affine.release());
     manipulator->Load(interpolation.release());
-    manipulator->SetSource(source.get());
-    manipulator->SetDestination(destination.get());
-    manipulator->Run();
-
-    PhomatImageToPhoto(*destination, destinationBlock, false);
-    // The working images are done with: freed before the put, their memory
-    // serves the copy Tk makes of the block instead of fresh pages.
-    manipulator.reset();
-    destination.reset();
-    source.reset();
-    return PhomatPublishPhoto(interp, destinationPhoto, destinationName, destinationBlock);
+    // The source is read where Tk keeps it; the result is a buffer of its
+    // own, so one photo as both source and destination reads its old pixels.
+    return PhomatRunIntoPhoto(interp, std::move(manipulator), PhomatPhotoView(sourceBlock), destinationPhoto,
+                              destinationName, destinationBlock, false);
 }
 
 }  // namespace

@@ -10,7 +10,7 @@
 // One pipeline run as the fuzzer reads it from its input bytes. The fuzz target
 // decodes it and the seed writer encodes it, so both share this one layout:
 //
-//   byte  0       source format: below 240 picks I16, RGB, ARGB (value mod 3),
+//   byte  0       source format: below 240 picks I16, RGB, ARGB, RGBA (value mod 4),
 //                 from 240 on the raw code value - 240 (unknown codes included)
 //   bytes 1-4     source width and height mod 65 (0 to 64), destination width
 //                 and height mod 33 (0 to 32): the destination sets the work of
@@ -102,11 +102,11 @@ inline void PutDouble(std::vector<uint8_t>& out, double v) {
 
 inline PipelineCase DecodePipelineCase(const uint8_t* data, std::size_t size) {
     using pipeline_case_detail::Reader;
-    static constexpr int kKnownFormats[] = {kPixelFormatI16, kPixelFormatRGB, kPixelFormatARGB};
+    static constexpr int kKnownFormats[] = {kPixelFormatI16, kPixelFormatRGB, kPixelFormatARGB, kPixelFormatRGBA};
     Reader in(data, size);
     PipelineCase c;
     const uint8_t format = in.Byte();
-    c.sourceFormat = format < 240 ? kKnownFormats[format % 3] : format - 240;
+    c.sourceFormat = format < 240 ? kKnownFormats[format % 4] : format - 240;
     c.sourceWidth = in.Byte() % (kPipelineCaseMaxSourceSide + 1);
     c.sourceHeight = in.Byte() % (kPipelineCaseMaxSourceSide + 1);
     c.destinationWidth = in.Byte() % (kPipelineCaseMaxDestinationSide + 1);
@@ -135,6 +135,7 @@ inline std::vector<uint8_t> EncodePipelineCase(const PipelineCase& c) {
     case kPixelFormatI16: out.push_back(0); break;
     case kPixelFormatRGB: out.push_back(1); break;
     case kPixelFormatARGB: out.push_back(2); break;
+    case kPixelFormatRGBA: out.push_back(3); break;
     default: out.push_back(static_cast<uint8_t>(240 + c.sourceFormat)); break;
     }
     out.push_back(static_cast<uint8_t>(c.sourceWidth));

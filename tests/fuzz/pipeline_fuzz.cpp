@@ -2,7 +2,7 @@
 // any Affine parameters, every method and table, random source bytes. The
 // sanitizers catch out-of-bounds access and undefined behaviour; the target
 // itself checks that Run writes every destination byte, is deterministic,
-// gives the bytes of RunGeneric (the per-pixel reference of its specialised
+// gives the bytes of the generic run (the per-pixel reference of its specialised
 // loops) and leaves the source alone.
 #include <algorithm>
 #include <cstdint>
@@ -48,12 +48,13 @@ Lut* MakeLut(const ImageManipulator& manipulator, const PipelineCase& c) {
     return nullptr;
 }
 
-// Runs the pipeline, through Run or RunGeneric, into a fresh ARGB destination
-// that starts as prefill (one byte per destination byte), and returns the
+// Runs the pipeline, on the fastest path allowed, into a fresh destination (Tk's
+// RGBA layout, as the commands run it, or the ARGB of the exchange before
+// it) that starts as prefill (one byte per destination byte), and returns the
 // destination's bytes.
 std::vector<uint8_t> RunInto(const PipelineCase& c, Image& source, const std::vector<uint8_t>& prefill,
-                             bool generic) {
-    Image destination(kPixelFormatARGB, c.destinationWidth, c.destinationHeight);
+                             RunPath path, PixelFormat format = kPixelFormatRGBA) {
+    Image destination(format, c.destinationWidth, c.destinationHeight);
     if (destination.Bytes() != prefill.size()) Fail(c, "destination byte count", destination.Bytes());
     std::copy(prefill.begin(), prefill.end(), destination.Data());
 
@@ -74,12 +75,32 @@ std::vector<uint8_t> RunInto(const PipelineCase& c, Image& source, const std::ve
     }
     manipulator.SetSource(&source);
     manipulator.SetDestination(&destination);
-    if (generic) {
-        manipulator.RunGeneric();
-    } else {
-        manipulator.Run();
-    }
+    manipulator.Run(path);
     return std::vector<uint8_t>(destination.Data(), destination.Data() + destination.Bytes());
+}
+
+// The run as the exchange before the RGBA view made it: an RGBA photo copied
+// into a working ARGB image, the generic run into ARGB, and each result pixel
+// turned back into R, G, B, A.
+std::vector<uint8_t> OldExchange(const PipelineCase& c, Image& source) {
+    std::unique_ptr<Image> converted;
+    Image* working = &source;
+    if (source.Format() == kPixelFormatRGBA) {
+        converted = std::make_unique<Image>(kPixelFormatARGB, source.Width(), source.Height());
+        for (uint32_t i = 0; i < source.Bytes(); i += 4) {
+            converted->Data()[i] = source.Data()[i + 3];
+            std::copy(source.Data() + i, source.Data() + i + 3, converted->Data() + i + 1);
+        }
+        working = converted.get();
+    }
+    const std::size_t bytes = std::size_t{c.destinationWidth} * c.destinationHeight * 4;
+    std::vector<uint8_t> argb = RunInto(c, *working, std::vector<uint8_t>(bytes, 0x5A), RunPath::kGeneric, kPixelFormatARGB);
+    std::vector<uint8_t> rgba(bytes);
+    for (std::size_t i = 0; i < bytes; i += 4) {
+        std::copy(argb.begin() + i + 1, argb.begin() + i + 4, rgba.begin() + i);
+        rgba[i + 3] = argb[i];
+    }
+    return rgba;
 }
 
 }  // namespace
@@ -99,11 +120,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     // nondeterminism). The generic run starts from the complement of the
     // first result, so that it too can only match by writing every byte.
     const std::size_t bytes = std::size_t{c.destinationWidth} * c.destinationHeight * 4;
-    const std::vector<uint8_t> zeros = RunInto(c, source, std::vector<uint8_t>(bytes, 0x00), false);
-    const std::vector<uint8_t> ones = RunInto(c, source, std::vector<uint8_t>(bytes, 0xFF), false);
+    const std::vector<uint8_t> zeros = RunInto(c, source, std::vector<uint8_t>(bytes, 0x00), RunPath::kVector);
+    const std::vector<uint8_t> ones = RunInto(c, source, std::vector<uint8_t>(bytes, 0xFF), RunPath::kPortable);
     std::vector<uint8_t> complement(zeros);
     for (uint8_t& b : complement) b = static_cast<uint8_t>(~b);
-    const std::vector<uint8_t> generic = RunInto(c, source, complement, true);
+    const std::vector<uint8_t> generic = RunInto(c, source, complement, RunPath::kGeneric);
 
     const std::vector<uint8_t> sourceAfter(source.Data(), source.Data() + source.Bytes());
     if (const long at = FirstDifference(sourceBefore, sourceAfter); at >= 0) Fail(c, "a run changed the source", at);
@@ -116,9 +137,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
     }
     if (const long at = FirstDifference(zeros, ones); at >= 0) {
-        Fail(c, accessor ? "Run left a destination byte unwritten or is not deterministic" : "destination half written",
+        Fail(c, accessor ? "a run left a destination byte unwritten, or the vector and portable runs differ" : "destination half written",
              at);
     }
-    if (const long at = FirstDifference(zeros, generic); at >= 0) Fail(c, "Run and RunGeneric differ", at);
+    if (const long at = FirstDifference(zeros, generic); at >= 0) Fail(c, "the specialised and the generic run differ", at);
+    if (const long at = FirstDifference(zeros, OldExchange(c, source)); at >= 0) {
+        Fail(c, "the RGBA exchange and the old ARGB one differ", at);
+    }
     return 0;
 }

@@ -111,7 +111,7 @@ def test_the_accepted_words_are_those_of_the_commands():
     transform_cmd = (SOURCE / "tcl" / "transform_cmd.cpp").read_text()
     assert tuple(re.findall(r'\{"([^"]+)", Mirror::', transform_cmd)) == phomat.MIRRORS
     raw2image_cmd = (SOURCE / "tcl" / "raw2image_cmd.cpp").read_text()
-    assert tuple(re.findall(r'strcmp\(value, "([^"]+)"\)', raw2image_cmd)) == phomat.PIXEL_FORMATS
+    assert tuple(re.findall(r'\{"([^"]+)", kPixelFormat', raw2image_cmd)) == phomat.PIXEL_FORMATS
 
 
 def test_photo_names_use_master_or_the_default_root(root, photo, other_root, tmp_path):

@@ -182,3 +182,55 @@ proc runLimited {extraKb script} {
     set limit [expr {$base + $extraKb}]
     exec sh -c {ulimit -v "$1" && exec "$2" "$3"} sh $limit [info nameofexecutable] $child
 }
+
+# Runs a script in a child tclsh with Tk and phomat loaded and the allocation
+# shim preloaded (its commands failalloc::arm, ::disarm and ::refused loaded
+# too); returns what the script prints. Plain builds only: see
+# tests/CMakeLists.txt.
+testConstraint failAllocShim [info exists ::env(PHOMAT_FAIL_ALLOC_SHIM)]
+proc runFailingAlloc {script} {
+    set prologue {
+        package require Tk
+        wm withdraw .
+        load $env(PHOMAT_LIBRARY) Phomat
+        load $env(PHOMAT_FAIL_ALLOC_SHIM) Failalloc
+    }
+    set child [makeFile "$prologue\n$script\nexit" child.tcl]
+    exec env LD_PRELOAD=$::env(PHOMAT_FAIL_ALLOC_SHIM) [info nameofexecutable] $child
+}
+
+# A photo as the screen shows it, through the Img package's window format:
+# pixels outside the photo's shown region (its transparency mask) show the
+# label's green background instead.
+testConstraint imgWindow [expr {![catch {package require img::window}]}]
+proc shownPixels {photo} {
+    label .shown -image $photo -bg #00ff00 -bd 0 -highlightthickness 0 -padx 0 -pady 0
+    wm deiconify .
+    pack .shown
+    update
+    set capture [image create photo -format window -data .shown]
+    set rows {}
+    for {set y 0} {$y < [image height $photo]} {incr y} {
+        set row {}
+        for {set x 0} {$x < [image width $photo]} {incr x} {lappend row [$capture get $x $y]}
+        lappend rows $row
+    }
+    image delete $capture
+    destroy .shown
+    wm withdraw .
+    return $rows
+}
+
+# What the screen should show of a photo: each pixel's colour, or the green
+# background where it is transparent.
+proc expectedPixels {photo} {
+    set rows {}
+    for {set y 0} {$y < [image height $photo]} {incr y} {
+        set row {}
+        for {set x 0} {$x < [image width $photo]} {incr x} {
+            lappend row [expr {[$photo transparency get $x $y] ? {0 255 0} : [$photo get $x $y]}]
+        }
+        lappend rows $row
+    }
+    return $rows
+}

@@ -78,9 +78,9 @@ TEST(ImageManipulator, FactoriesMakeCallerOwnedParts) {
     Lut* const heldLut = m.GetLut();
 
     for (const InterpolationName& entry : kInterpolationNames) {
-        std::unique_ptr<Interpolation> made(m.NewInterpolation(entry.method));
-        ASSERT_NE(made, nullptr) << entry.name;
-        EXPECT_EQ(made->Method(), entry.method) << entry.name;
+        std::unique_ptr<Interpolation> made(m.NewInterpolation(entry.second));
+        ASSERT_NE(made, nullptr) << entry.first;
+        EXPECT_EQ(made->Method(), entry.second) << entry.first;
     }
     std::unique_ptr<Interpolation> b(m.NewInterpolation(4));
     EXPECT_NE(dynamic_cast<InterpolationBicubicB*>(b.get()), nullptr);
@@ -287,7 +287,7 @@ TEST(ImageManipulator, RunEqualsTheStepsComposedPerPixel) {
     auto gray = testimages::I16Image(9, 7, [](int x, int y) { return (x - 4) * 900 + (y - 3) * 2500 + (x * y) % 7; });
     for (Image* source : {&colour, gray.get()}) {
         for (const InterpolationName& entry : kInterpolationNames) {
-            SCOPED_TRACE(::testing::Message() << entry.name << " format " << source->Format());
+            SCOPED_TRACE(::testing::Message() << entry.first << " format " << source->Format());
             const auto configure = [](Affine& a) {
                 a.SetScale(1.3);
                 a.SetAngle(30);
@@ -300,7 +300,7 @@ TEST(ImageManipulator, RunEqualsTheStepsComposedPerPixel) {
             };
             Image destination(kPixelFormatARGB, 11, 8);
             ImageManipulator m;
-            m.Load(m.NewInterpolation(entry.method));
+            m.Load(m.NewInterpolation(entry.second));
             configure(*m.GetAffine());
             if (source->Format() == kPixelFormatI16) {
                 m.SetLut(m.NewLut(kPixelFormatI16));
@@ -314,7 +314,7 @@ TEST(ImageManipulator, RunEqualsTheStepsComposedPerPixel) {
             configure(affine);
             affine.Load(destination, *source);
             ImageManipulator factory;
-            std::unique_ptr<Interpolation> sampler(factory.NewInterpolation(entry.method));
+            std::unique_ptr<Interpolation> sampler(factory.NewInterpolation(entry.second));
             auto sourceAcc = AccessorOf(*source);
             sampler->SetAccessor(sourceAcc.get());
             Lut lut(kPixelFormatI16);

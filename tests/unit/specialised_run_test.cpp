@@ -15,7 +15,6 @@
 
 #include "interpolation/bicubic.h"
 #include "pipeline/image_manipulator.h"
-#include "pipeline/specialised_run.h"
 
 namespace {
 
@@ -80,20 +79,8 @@ std::unique_ptr<ImageManipulator> Manipulator(const RunCase& s, Image& source, I
     return m;
 }
 
-// Run's preparation by hand, then the portable specialised loops alone.
-bool RunPortable(ImageManipulator& m) {
-    Image& source = *m.Source();
-    Image& destination = *m.Destination();
-    m.GetAffine()->Load(destination, source);
-    std::unique_ptr<PixelAccessor> sourceAccessor(source.NewAccessor());
-    m.GetInterpolation()->SetAccessor(sourceAccessor.get());
-    m.GetLut()->Load();
-    std::unique_ptr<PixelAccessor> destinationAccessor(destination.NewAccessor());
-    const bool ran = RunSpecialised(m.GetAffine()->Matrix(), *m.GetInterpolation(), *m.GetLut(), *sourceAccessor,
-                                    *destinationAccessor, destination, false);
-    m.GetInterpolation()->SetAccessor(nullptr);
-    return ran;
-}
+// The portable specialised loops alone; false when the run had none.
+bool RunPortable(ImageManipulator& m) { return m.Run(RunPath::kPortable) == RunPath::kPortable; }
 
 // Index of the first differing byte, or -1.
 long FirstDifference(const std::vector<uint8_t>& a, const Image& b) {
@@ -107,15 +94,16 @@ void ExpectSameBytes(const RunCase& s, uint32_t seed) {
     std::mt19937 rng(seed);
     Image source(static_cast<PixelFormat>(s.format), s.sw, s.sh);
     FillSource(source, rng);
-    Image destination(kPixelFormatARGB, s.dw, s.dh);
+    Image destination(kPixelFormatRGBA, s.dw, s.dh);
     auto m = Manipulator(s, source, destination);
 
     Poison(destination);
-    m->RunGeneric();
+    m->Run(RunPath::kGeneric);
     const std::vector<uint8_t> expected(destination.Data(), destination.Data() + destination.Bytes());
 
     Poison(destination);
-    m->Run();
+    const RunPath taken = m->Run();
+    EXPECT_NE(taken, RunPath::kGeneric) << "no specialised loop for this combination";
     const long best = FirstDifference(expected, destination);
     EXPECT_EQ(best, -1) << "Run differs at byte " << best << " (pixel " << best / 4 << ")";
 
@@ -125,7 +113,7 @@ void ExpectSameBytes(const RunCase& s, uint32_t seed) {
     EXPECT_EQ(portable, -1) << "portable loop differs at byte " << portable << " (pixel " << portable / 4 << ")";
 }
 
-const int kFormats[] = {kPixelFormatI16, kPixelFormatRGB, kPixelFormatARGB};
+const int kFormats[] = {kPixelFormatI16, kPixelFormatRGB, kPixelFormatARGB, kPixelFormatRGBA};
 
 // Sizes that leave no full neighbourhood, exactly one, and a few rows of
 // them; the vector loops also take 4 or 8 destination pixels at a time.
@@ -160,6 +148,83 @@ TEST(SpecialisedRun, RandomSetupsGiveTheGenericBytes) {
         s.width = rng() % 8 == 0 ? int(rng() % 3) : 1 + int(rng() % 3000);
         ExpectSameBytes(s, rng());
         if (HasFailure()) return;
+    }
+}
+
+// Random rows of a random distribution: rows of all equal bytes (say, an
+// opaque area) alternate with noise, so alpha takes 0, 255 and all between.
+void FillPhoto(Image& photo, std::mt19937& rng) {
+    uint8_t* p = photo.Data();
+    for (uint32_t r = 0; r < photo.Height(); ++r) {
+        const bool flat = rng() % 3 == 0;
+        const auto level = static_cast<uint8_t>(rng());
+        for (uint32_t i = 0; i < photo.Width() * 4; ++i) *p++ = flat ? level : static_cast<uint8_t>(rng());
+    }
+}
+
+// The exchange before the RGBA view: the photo's bytes R, G, B, A turned
+// into a working ARGB image, the generic run into an ARGB image, and that
+// turned back into photo bytes (alpha 255 everywhere when opaque).
+std::vector<uint8_t> OldExchange(const RunCase& s, Image& photo, bool opaque) {
+    Image source(kPixelFormatARGB, photo.Width(), photo.Height());
+    for (uint32_t i = 0; i < photo.Bytes(); i += 4) {
+        source.Data()[i] = photo.Data()[i + 3];
+        std::copy(photo.Data() + i, photo.Data() + i + 3, source.Data() + i + 1);
+    }
+    Image destination(kPixelFormatARGB, s.dw, s.dh);
+    Manipulator(s, source, destination)->Run(RunPath::kGeneric);
+    std::vector<uint8_t> bytes(destination.Bytes());
+    for (uint32_t i = 0; i < destination.Bytes(); i += 4) {
+        std::copy(destination.Data() + i + 1, destination.Data() + i + 4, bytes.begin() + i);
+        bytes[i + 3] = opaque ? 255 : destination.Data()[i];
+    }
+    return bytes;
+}
+
+// The photo read in place, the result written in Tk's layout into a buffer
+// filled with junk first, by every path, against the old exchange; a photo
+// that is both source and destination is the same case, since the result
+// never lies in the source's storage.
+TEST(SpecialisedRun, RgbaExchangeGivesTheOldExchangesBytes) {
+    std::mt19937 rng(424242);
+    auto pick = [&](const auto& array) { return array[rng() % (sizeof(array) / sizeof(array[0]))]; };
+    const double angles[] = {0, 30, 90, -45, 180, 7.5};
+    const double scales[] = {1, 2, 0.5, 1.3, -1, 0.77};
+    for (int n = 0; n < 400; ++n) {
+        RunCase s{};
+        s.format = kPixelFormatRGBA;
+        s.sw = pick(kSizes);
+        s.sh = pick(kSizes);
+        const bool samePhoto = rng() % 3 == 0;
+        s.dw = samePhoto ? s.sw : pick(kSizes);
+        s.dh = samePhoto ? s.sh : pick(kSizes);
+        s.method = 1 + static_cast<int>(rng() % 5);
+        s.scale = pick(scales);
+        s.angle = pick(angles);
+        s.xpan = double(int(rng() % 5) - 2);
+        s.ypan = double(int(rng() % 5) - 2);
+        s.hmirror = rng() % 4 == 0;
+        s.vmirror = rng() % 4 == 0;
+        SCOPED_TRACE(Describe(s) + (samePhoto ? " same photo" : ""));
+        Image photo(kPixelFormatRGBA, s.sw, s.sh);
+        FillPhoto(photo, rng);
+        const std::vector<uint8_t> expected = OldExchange(s, photo, false);
+
+        Image view(kPixelFormatRGBA, s.sw, s.sh, photo.Data());
+        Image result(kPixelFormatRGBA, s.dw, s.dh);
+        auto m = Manipulator(s, view, result);
+        for (int path = 0; path < 3; ++path) {
+            Poison(result);
+            if (path == 0) {
+                m->Run();
+            } else if (path == 1) {
+                m->Run(RunPath::kGeneric);
+            } else {
+                ASSERT_TRUE(RunPortable(*m));
+            }
+            const long at = FirstDifference(expected, result);
+            EXPECT_EQ(at, -1) << "path " << path << " differs at byte " << at;
+        }
     }
 }
 
@@ -219,16 +284,16 @@ TEST(SpecialisedRun, ExactAndHalfPixelPositionsGiveTheGenericBytes) {
 // already written, row-major, and the result depends on that order.
 TEST(SpecialisedRun, InPlaceRunsGiveTheGenericBytes) {
     std::mt19937 rng(31);
-    Image original(kPixelFormatARGB, 23, 17);
+    Image original(kPixelFormatRGBA, 23, 17);
     FillSource(original, rng);
     for (int method = 1; method <= 5; ++method) {
         for (double angle : {0.0, 30.0, 90.0}) {
             SCOPED_TRACE(::testing::Message() << "method " << method << " angle " << angle);
-            Image image(kPixelFormatARGB, 23, 17);
-            RunCase s{kPixelFormatARGB, 23, 17, 23, 17, method, 1.25, angle, 1, 0, false, false, false, 0, 0};
+            Image image(kPixelFormatRGBA, 23, 17);
+            RunCase s{kPixelFormatRGBA, 23, 17, 23, 17, method, 1.25, angle, 1, 0, false, false, false, 0, 0};
             auto m = Manipulator(s, image, image);
             std::copy(original.Data(), original.Data() + original.Bytes(), image.Data());
-            m->RunGeneric();
+            m->Run(RunPath::kGeneric);
             const std::vector<uint8_t> expected(image.Data(), image.Data() + image.Bytes());
             std::copy(original.Data(), original.Data() + original.Bytes(), image.Data());
             m->Run();
@@ -249,7 +314,7 @@ TEST(SpecialisedRun, UnknownClassesKeepTheGenericPath) {
     std::mt19937 rng(5);
     Image source(kPixelFormatARGB, 9, 9);
     FillSource(source, rng);
-    Image destination(kPixelFormatARGB, 9, 9);
+    Image destination(kPixelFormatRGBA, 9, 9);
     ImageManipulator m;
     m.Load(new InterpolationBicubicBox());
     m.SetSource(&source);
@@ -264,11 +329,11 @@ TEST(SpecialisedRun, UnknownClassesKeepTheGenericPath) {
     auto acc = std::unique_ptr<PixelAccessor>(source.NewAccessor());
     const uint8_t* out = destination.Data() + (4 * 9 + 4) * 4;
     const auto red = static_cast<uint8_t>(static_cast<uint8_t>(acc->Get(4, 4).Red() * 0.5) * 0.5);
-    EXPECT_EQ(out[0], 255);
-    EXPECT_EQ(out[1], red);
+    EXPECT_EQ(out[3], 255);
+    EXPECT_EQ(out[0], red);
 
-    // Destinations other than ARGB are left to the generic loop as well.
-    for (int format : {kPixelFormatRGB, kPixelFormatI16}) {
+    // Destinations other than Tk's RGBA are left to the generic loop as well.
+    for (int format : {kPixelFormatRGB, kPixelFormatI16, kPixelFormatARGB}) {
         Image other(static_cast<PixelFormat>(format), 9, 9);
         ImageManipulator n;
         n.SetSource(&source);
