@@ -40,7 +40,9 @@ if(NOT DEFINED PHOMAT_INSTALL_PYTHONDIR)
     execute_process(COMMAND ${PHOMAT_PYTHON3} -c "import sysconfig; print(sysconfig.get_path('purelib'))"
       OUTPUT_VARIABLE _phomat_pydir OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   endif()
-  if(NOT _phomat_pydir)
+  if(NOT _phomat_pydir OR CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+    # Debian's interpreter maps /usr to /usr/local in its site directory;
+    # what the system prefix holds belongs in the directory of every python3.
     set(_phomat_pydir "${CMAKE_INSTALL_PREFIX}/lib/python3/dist-packages")
   endif()
   string(FIND "${_phomat_pydir}/" "${CMAKE_INSTALL_PREFIX}/" _at)
@@ -53,5 +55,7 @@ endif()
 install(DIRECTORY ${_phomat_py_stage} DESTINATION ${PHOMAT_INSTALL_PYTHONDIR}
   PATTERN stamp EXCLUDE
   PATTERN __pycache__ EXCLUDE
-  PATTERN libphomat.so PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
-    WORLD_READ WORLD_EXECUTE)
+  PATTERN libphomat.so EXCLUDE)
+# The library as a target, so that it is installed (and stripped by cpack)
+# exactly like the copy on Tcl's path.
+install(TARGETS phomat LIBRARY DESTINATION ${PHOMAT_INSTALL_PYTHONDIR}/phomat/tcl)

@@ -19,8 +19,10 @@ namespace eval phantom {
     variable size 512
 
     # Is (x, y) inside the ellipse centred at (cx, cy) with half axes a, b?
+    # Strictly inside: the four points on the rim at whole half axes would
+    # stand out as one-pixel spikes.
     proc inside {x y cx cy a b} {
-        expr {(($x - $cx) / double($a)) ** 2 + (($y - $cy) / double($b)) ** 2 <= 1.0}
+        expr {(($x - $cx) / double($a)) ** 2 + (($y - $cy) / double($b)) ** 2 < 1.0}
     }
 
     # The sample at (x, y): the innermost region that contains it wins.
@@ -45,6 +47,7 @@ namespace eval phantom {
 
     proc write {path} {
         variable size
+        file mkdir [file dirname $path]
         set f [open $path wb]
         for {set y 0} {$y < $size} {incr y} {
             set row {}

@@ -2,6 +2,7 @@
 and cmake --install into a scratch prefix. Both run the installed copy in a
 new interpreter, away from the source tree and the staged build."""
 import importlib.util
+import filecmp
 import os
 import pathlib
 import re
@@ -91,7 +92,9 @@ def test_cmake_install_puts_the_package_into_the_site_directory(tmp_path, displa
                    check=True, stdout=subprocess.DEVNULL)
     installed = prefix / directory if not os.path.isabs(directory) else pathlib.Path(directory)
     library = installed / "phomat" / "tcl" / "libphomat.so"
-    assert library.is_file() and os.access(library, os.X_OK)
+    # The same library as Tcl's copy, installed the same way (Debian's CMake
+    # installs shared libraries without the execute bits).
+    assert filecmp.cmp(library, build / "libphomat.so", shallow=False)
     assert not (installed / "phomat" / "tcl" / "stamp").exists()
     env = clean_environment(PYTHONPATH=str(installed))
     if "LD_PRELOAD" in os.environ:
