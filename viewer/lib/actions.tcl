@@ -109,6 +109,7 @@ proc ::view::keysHelp {} {
     set w .help
     if {[winfo exists $w]} {
         raise $w
+        focus -force $w
         return
     }
     toplevel $w
@@ -120,6 +121,9 @@ proc ::view::keysHelp {} {
     set rows [expr {[llength $mouse] / 2 + [llength $actions] / 7}]
     set row 0
     set f $w.left
+    ttk::label $f.k$row -text Mouse -font TkHeadingFont
+    grid $f.k$row - -sticky w -padx 8 -pady {6 1}
+    incr row
     foreach {keys what} $mouse {
         ttk::label $f.k$row -text $keys -font TkFixedFont
         ttk::label $f.d$row -text $what
@@ -145,10 +149,17 @@ proc ::view::keysHelp {} {
     ttk::button $w.close -text Close -command [list destroy $w]
     grid $w.close - -pady 8
     bind $w <Escape> [list destroy $w]
-    # Closed while it had the focus, it hands the focus back to the view.
+    # Without a window manager nothing gives a new window the focus, and
+    # Escape would never reach it. Closed, it hands the focus back to the
+    # view unless the user has gone to another window of the viewer.
+    focus -force $w
     bind $w <Destroy> {
         if {"%W" eq ".help"} {
-            after idle {if {[focus] eq "" && [winfo exists .c]} {focus -force .c}}
+            after idle {
+                if {[winfo exists .c] && ([focus] eq "" || [string match .help* [focus]])} {
+                    focus -force .c
+                }
+            }
         }
     }
 }

@@ -145,12 +145,13 @@ proc ::view::openFile {path args} {
     }
 }
 
-# A number typed into a field: finite, and an integer where asked.
-proc ::view::fieldValue {what value {integer 0}} {
-    if {![isFinite $value] || ($integer && ![string is entier -strict $value])} {
-        error "$what must be a finite [expr {$integer ? "integer" : "number"}], not \"$value\""
+# A number typed into a field, read as the command line reads it.
+proc ::view::fieldValue {what value} {
+    set number [decimal $value]
+    if {$number eq ""} {
+        error "$what must be a finite number, not \"$value\""
     }
-    return $value
+    return $number
 }
 
 proc ::view::angleDialog {} {
@@ -175,8 +176,8 @@ proc ::view::windowDialog {} {
     }
     lassign $values level width
     if {[catch {
-        fieldValue "the level" $level
-        fieldValue "the width" $width
+        set level [fieldValue "the level" $level]
+        set width [fieldValue "the width" $width]
     } message]} {
         fail $message
         return

@@ -1,10 +1,19 @@
 # The command line: options in any order, the file anywhere, -- before a
 # file whose name starts with a dash.
 
+namespace eval ::view {
+    # The options that take a value. Any other word that starts with a dash
+    # is unknown, whether a word follows it or not.
+    variable valueOptions {
+        --png -file -width -height -pformat -slices -slice -wl -ww -size
+        -scale -angle -xpan -ypan -mirror -interpolation
+    }
+}
+
 proc ::view::usage {} {
     return "usage: phomat-view ?options? ?file-or-folder?
   --png out.png           render the view into a PNG file and exit
-  -size WxH               size of the view
+  -size WxH               size of the view (default: the picture's, at least 640x400)
   -width W -height H      size of one slice of a raw file
   -pformat i16|rgb        samples of a raw file (default i16)
   -slices N               slices in a raw file (default: from its size)
@@ -20,6 +29,7 @@ proc ::view::usage {} {
 proc ::view::parseArgs {argv} {
     variable V
     variable methods
+    variable valueOptions
     set files {}
     set n [llength $argv]
     for {set i 0} {$i < $n} {incr i} {
@@ -36,6 +46,9 @@ proc ::view::parseArgs {argv} {
             lappend files $option
             continue
         }
+        if {$option ni $valueOptions} {
+            error "unknown option \"$option\"\n[usage]"
+        }
         if {$i + 1 >= $n} {
             error "option \"$option\" needs a value\n[usage]"
         }
@@ -49,13 +62,13 @@ proc ::view::parseArgs {argv} {
                 set V(pngGiven) 1
             }
             -file {lappend files $value}
-            -width - -height - -wl - -ww - -slices - -slice {
+            -width - -height - -slices - -slice {
                 # Decimal only: a leading zero is no octal prefix here.
                 if {![regexp {^[+-]?[0-9]+$} $value]} {
                     error "$option needs an integer, not \"$value\""
                 }
-                set key [dict get {-width width -height height -wl level
-                    -ww ww -slices slices -slice slice} $option]
+                set key [dict get {-width width -height height
+                    -slices slices -slice slice} $option]
                 set value [scan $value %d]
                 if {$key in {slices slice} && $value < 1} {
                     error "$option needs a count from 1, not \"$value\""
@@ -63,10 +76,22 @@ proc ::view::parseArgs {argv} {
                 if {$key eq "slice"} {
                     incr value -1
                 }
-                if {$key in {level ww}} {
-                    set V(windowSet) 1
-                }
                 set V($key) $value
+            }
+            -wl - -ww {
+                # Any finite number, as the window dialog takes: the window
+                # is turned into raw units when it is applied.
+                set number [decimal $value]
+                if {$number eq ""} {
+                    error "$option needs a finite number, not \"$value\""
+                }
+                if {$option eq "-wl"} {
+                    set V(level) $number
+                } else {
+                    # The width is at least 1, as the dialog makes it.
+                    set V(ww) [expr {max(1, $number)}]
+                }
+                set V(windowSet) 1
             }
             -pformat {
                 if {$value ni {i16 rgb}} {
@@ -75,23 +100,33 @@ proc ::view::parseArgs {argv} {
                 set V(pformat) $value
             }
             -size {
-                if {![regexp {^([0-9]+)x([0-9]+)$} $value -> w h] || $w < 1 || $h < 1} {
+                if {![regexp {^([0-9]+)x([0-9]+)$} $value -> w h]} {
                     error "-size is WIDTHxHEIGHT, for example 800x600, not \"$value\""
                 }
-                set V(size) [list [scan $w %d] [scan $h %d]]
+                set w [scan $w %d]
+                set h [scan $h %d]
+                # Any positive size goes, even one below the window's usual
+                # minimum: the user asked for it.
+                if {$w < 1 || $h < 1} {
+                    error "-size needs a width and a height of at least 1 pixel,\
+                        not \"$value\""
+                }
+                set V(size) [list $w $h]
                 checkPhotoSize "a view" {*}$V(size)
             }
             -scale {
-                if {$value ne "fit" && (![isFinite $value] || $value <= 0)} {
+                set factor [expr {$value eq "fit" ? "fit" : [decimal $value]}]
+                if {$factor eq "" || ($factor ne "fit" && $factor <= 0)} {
                     error "-scale is fit or a positive factor, not \"$value\""
                 }
-                set V(scale) $value
+                set V(scale) $factor
             }
             -angle - -xpan - -ypan {
-                if {![isFinite $value]} {
+                set number [decimal $value]
+                if {$number eq ""} {
                     error "$option needs a finite number, not \"$value\""
                 }
-                set V([string range $option 1 end]) [expr {double($value)}]
+                set V([string range $option 1 end]) [expr {double($number)}]
             }
             -mirror {
                 if {$value ni {none h v hv vh}} {
@@ -109,9 +144,6 @@ proc ::view::parseArgs {argv} {
                     error "-interpolation is one of [join $methods {, }] or 1-5, not \"$value\""
                 }
                 set V(method) [expr {$i2 + 1}]
-            }
-            default {
-                error "unknown option \"$option\"\n[usage]"
             }
         }
     }

@@ -153,6 +153,21 @@ proc ::view::isFinite {word} {
     expr {[string is double -strict $word] && ![catch {expr {$word * 0}}]}
 }
 
+# A number the user typed, as the view keeps it: an integer stays one, a
+# real becomes a double. Read as decimal, since Tcl would take 010 for 8
+# and 0x10 for 16; {} when the word is no finite decimal number.
+proc ::view::decimal {word} {
+    set word [string trim $word]
+    if {[regexp {^([+-]?)0*([0-9]+)$} $word -> sign digits]} {
+        return [string trimleft $sign +]$digits
+    }
+    if {![regexp {^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$} $word]
+            || ![isFinite $word]} {
+        return {}
+    }
+    expr {double($word)}
+}
+
 # Bytes of one sample of a pixel format.
 proc ::view::sampleBytes {pformat} {
     dict get {i16 2 rgb 3} $pformat

@@ -34,6 +34,11 @@ proc ::view::status {} {
     if {!$V(gui)} {
         return
     }
+    # With no picture there is no scale to show, nor a window to apply.
+    if {$V(sliceFile) eq ""} {
+        .status configure -text "no picture open"
+        return
+    }
     set parts {}
     if {$V(slices) > 1} {
         lappend parts "slice [expr {$V(slice) + 1}] / $V(slices)"
