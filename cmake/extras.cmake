@@ -34,6 +34,7 @@ set(PHOMAT_VIEWER_MODULES
   picture.tcl
   render.tcl
   state.tcl
+  stats.tcl
   ui.tcl
 )
 list(TRANSFORM PHOMAT_VIEWER_MODULES PREPEND ${PROJECT_SOURCE_DIR}/viewer/lib/)
