@@ -16,8 +16,9 @@
 #    characters: split shares one object per distinct character, and the
 #    sums are then taken over distinct values, in integers.
 # Tcl 8.6 joins a high and a low surrogate (a sample in -10240..-9217 next to
-# one in -9216..-8193) into one character; a string whose length is not the
-# sample count is therefore passed over for a plain histogram of integers.
+# one in -9216..-8193) into one character, and mangles some lone ones: a
+# string holding any sample of -10240..-8193 is passed over for a plain
+# histogram of integers (rare in practice: CT numbers stop at -1024).
 
 # The signed value of a character of a sample string.
 proc ::view::charValue {c} {
@@ -51,6 +52,11 @@ proc ::view::valueClass {lo hi} {
     return "\[$class\]"
 }
 
+# Whether the string converted from n samples holds one character each.
+proc ::view::charsKept {s n} {
+    expr {[string length $s] == $n && ![regexp {[\ud800-\udfff]} $s]}
+}
+
 # The slice shown as a string of one character per i16 sample, {} when the
 # conversion does not keep one character a sample. Kept until the slice
 # changes (closeReadout forgets it).
@@ -62,7 +68,7 @@ proc ::view::sliceChars {} {
     }
     set n [expr {wide($V(width)) * $V(height)}]
     set s [encoding convertfrom unicode [readBytes 0 0 $n]]
-    if {[string length $s] != $n} {
+    if {![charsKept $s $n]} {
         set s {}
     }
     set sliceChars $s
@@ -218,7 +224,7 @@ proc ::view::rowCounts {spans} {
         for {set r $r0} {$r < $r0 + $rows} {incr r} {
             set bytes [readBytes $c0 $r [expr {$c1 - $c0 + 1}]]
             set s [encoding convertfrom unicode $bytes]
-            if {[string length $s] * 2 == [string length $bytes]} {
+            if {[charsKept $s [expr {[string length $bytes] / 2}]]} {
                 foreach c [split $s ""] {
                     dict incr chars $c
                 }
