@@ -40,7 +40,7 @@ namespace eval ::view {
 
     # The auto window guesses its ranks from at most about this many
     # samples (whole rows, evenly through the slice), then makes them exact.
-    variable percentileSamples 262144
+    variable percentileSamples 65536
 
     variable V
     array set V {

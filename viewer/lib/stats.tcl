@@ -199,7 +199,18 @@ proc ::view::rowCounts {spans} {
             set ints
         }]
     }
-    set whole [sliceChars]
+    # A small region reads its own rows; a large one the whole slice once,
+    # which later regions and auto windows of the slice share.
+    variable sliceChars
+    set count 0
+    foreach span $spans {
+        lassign $span - rows c0 c1
+        incr count [expr {$rows * ($c1 - $c0 + 1)}]
+    }
+    set whole {}
+    if {[info exists sliceChars] || 4 * $count >= wide($V(width)) * $V(height)} {
+        set whole [sliceChars]
+    }
     if {$whole ne ""} {
         # One string of the region's characters, counted in one loop.
         set region {}
