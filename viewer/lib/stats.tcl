@@ -16,9 +16,11 @@
 #    characters: split shares one object per distinct character, and the
 #    sums are then taken over distinct values, in integers.
 # Tcl 8.6 joins a high and a low surrogate (a sample in -10240..-9217 next to
-# one in -9216..-8193) into one character, and mangles some lone ones: a
-# string holding any sample of -10240..-8193 is passed over for a plain
-# histogram of integers (rare in practice: CT numbers stop at -1024).
+# one in -9216..-8193) into one character in split, and drops some lone ones
+# in the conversion, so a slice holding any sample of -10240..-8193 (rare in
+# practice: CT numbers stop at -1024) is counted from integers instead. The
+# regexp that takes out a tail also matches that range, so that finding one
+# costs no scan of its own.
 
 # The signed value of a character of a sample string.
 proc ::view::charValue {c} {
@@ -30,26 +32,29 @@ proc ::view::valueChar {v} {
     format %c [expr {$v & 0xffff}]
 }
 
-# A regexp bracket matching the characters of the signed values lo to hi,
-# {} when there are none.
-proc ::view::valueClass {lo hi} {
-    set lo [expr {max($lo, -32768)}]
-    set hi [expr {min($hi, 32767)}]
-    if {$lo > $hi} {
-        return {}
-    }
-    set ranges {}
-    if {$lo < 0} {
-        lappend ranges [expr {$lo & 0xffff}] [expr {min($hi, -1) & 0xffff}]
-    }
-    if {$hi >= 0} {
-        lappend ranges [expr {max($lo, 0)}] $hi
-    }
+# A regexp bracket matching the characters of the signed values of the
+# ranges {lo hi ...}, {} when there are none.
+proc ::view::valueClass {ranges} {
     set class {}
-    foreach {a b} $ranges {
-        append class [format {\u%04x-\u%04x} $a $b]
+    foreach {lo hi} $ranges {
+        set lo [expr {max($lo, -32768)}]
+        set hi [expr {min($hi, 32767)}]
+        if {$lo > $hi} {
+            continue
+        }
+        if {$lo < 0} {
+            append class [format {\u%04x-\u%04x} [expr {$lo & 0xffff}] [expr {min($hi, -1) & 0xffff}]]
+        }
+        if {$hi >= 0} {
+            append class [format {\u%04x-\u%04x} [expr {max($lo, 0)}] $hi]
+        }
     }
-    return "\[$class\]"
+    expr {$class eq "" ? "" : "\[$class\]"}
+}
+
+# The values whose characters are surrogates.
+namespace eval ::view {
+    variable surrogates {-10240 -8193}
 }
 
 # Whether the string converted from n samples holds one character each.
@@ -57,21 +62,16 @@ proc ::view::charsKept {s n} {
     expr {[string length $s] == $n && ![regexp {[\ud800-\udfff]} $s]}
 }
 
-# The slice shown as a string of one character per i16 sample, {} when the
-# conversion does not keep one character a sample. Kept until the slice
-# changes (closeReadout forgets it).
+# The slice shown as a string of one character per i16 sample, unchecked
+# (see charsKept). Kept until the slice changes (closeReadout forgets it).
 proc ::view::sliceChars {} {
     variable V
     variable sliceChars
-    if {[info exists sliceChars]} {
-        return $sliceChars
+    if {![info exists sliceChars]} {
+        set n [expr {wide($V(width)) * $V(height)}]
+        set sliceChars [encoding convertfrom unicode [readBytes 0 0 $n]]
     }
-    set n [expr {wide($V(width)) * $V(height)}]
-    set s [encoding convertfrom unicode [readBytes 0 0 $n]]
-    if {![charsKept $s $n]} {
-        set s {}
-    }
-    set sliceChars $s
+    return $sliceChars
 }
 
 proc ::view::forgetSliceChars {} {
@@ -115,10 +115,6 @@ proc ::view::sliceRanks {ranks} {
     variable percentileSamples
     set n [expr {wide($V(width)) * $V(height)}]
     set s [sliceChars]
-    if {$s eq ""} {
-        set sorted [sortedCounts [rowCounts [list [list 0 $V(height) 0 [expr {$V(width) - 1}]]]] 0]
-        return [lmap k $ranks {rankIn $sorted $k}]
-    }
     # The guesses come from every step-th row: whole rows are cheap to cut
     # out of the string.
     set step [expr {max(1, ($n + $percentileSamples - 1) / $percentileSamples)}]
@@ -134,7 +130,23 @@ proc ::view::sliceRanks {ranks} {
     }
     set guess [sortedCounts [charCounts $sub] 1]
     set m [string length $sub]
-    lmap k $ranks {tailRank $s $n $k $guess $m}
+    try {
+        set values [lmap k $ranks {tailRank $s $n $k $guess $m}]
+    } trap {VIEW SURROGATE} {} {
+        return [integerRanks $ranks]
+    }
+    # Counted after the regexps, which leave the length known.
+    if {[string length $s] != $n} {
+        return [integerRanks $ranks]
+    }
+    return $values
+}
+
+# sliceRanks from a histogram of integers, for slices the string cannot hold.
+proc ::view::integerRanks {ranks} {
+    variable V
+    set sorted [sortedCounts [rowCounts [list [list 0 $V(height) 0 [expr {$V(width) - 1}]]] 0] 0]
+    lmap k $ranks {rankIn $sorted $k}
 }
 
 # The value of rank k among the n samples of string s; guess is the
@@ -155,12 +167,16 @@ proc ::view::tailRank {s n k guess m} {
             set i [expr {min($m - 1, int($f * $m))}]
             set v [rankIn $guess [expr {$low ? $i : $m - 1 - $i}]]
         }
-        set class [expr {$low ? [valueClass -32768 [expr {$v - 1}]]
-                              : [valueClass [expr {$v + 1}] 32767]}]
-        set beyond [expr {$class eq "" ? {} : [regexp -all -inline $class $s]}]
-        set nb [llength $beyond]
+        variable surrogates
+        set class [valueClass [concat $surrogates [expr {$low ? [list -32768 [expr {$v - 1}]]
+                                                        : [list [expr {$v + 1}] 32767]}]]]
+        set beyond [join [regexp -all -inline $class $s] ""]
+        if {[regexp [valueClass $surrogates] $beyond]} {
+            return -code error -errorcode {VIEW SURROGATE} "a sample in the surrogate range"
+        }
+        set nb [string length $beyond]
         if {$r < $nb} {
-            set sorted [sortedCounts [charCounts [join $beyond ""]] 1]
+            set sorted [sortedCounts [charCounts $beyond] 1]
             return [rankIn $sorted [expr {$low ? $r : $nb - 1 - $r}]]
         }
         set c [valueChar $v]
@@ -168,14 +184,18 @@ proc ::view::tailRank {s n k guess m} {
         if {$r < $nb + $eq} {
             return $v
         }
-        set f [expr {$f >= 1 ? 1.0 : min(1.0, 2 * $f + 0.01)}]
+        if {$f >= 1} {
+            # Every sample was counted: the string does not hold them.
+            return -code error -errorcode {VIEW SURROGATE} "samples lost in the conversion"
+        }
+        set f [expr {min(1.0, 2 * $f + 0.01)}]
     }
 }
 
 # Counts of the samples of the given spans {row rows firstColumn
 # lastColumn} (rows rows from row on, each from firstColumn to
 # lastColumn): a dict keyed by integer value, or for RGB a list of three.
-proc ::view::rowCounts {spans} {
+proc ::view::rowCounts {spans {chars 1}} {
     variable V
     if {$V(pformat) ne "i16"} {
         set red {}; set green {}; set blue {}
@@ -207,11 +227,14 @@ proc ::view::rowCounts {spans} {
         lassign $span - rows c0 c1
         incr count [expr {$rows * ($c1 - $c0 + 1)}]
     }
+    set n [expr {wide($V(width)) * $V(height)}]
     set whole {}
-    if {[info exists sliceChars] || 4 * $count >= wide($V(width)) * $V(height)} {
+    if {$chars && ([info exists sliceChars] || 4 * $count >= $n)} {
         set whole [sliceChars]
     }
-    if {$whole ne ""} {
+    # A dropped character shortens the string; a joined pair shows as a
+    # key of a surrogate or past U+FFFF.
+    if {$whole ne "" && [string length $whole] == $n} {
         # One string of the region's characters, counted in one loop.
         set region {}
         foreach span $spans {
@@ -221,23 +244,26 @@ proc ::view::rowCounts {spans} {
                 append region [string range $whole [expr {$first + $c0}] [expr {$first + $c1}]]
             }
         }
-        set chars [charCounts $region]
         set ints {}
-        dict for {c count} $chars {
+        dict for {c count} [charCounts $region] {
+            scan $c %c u
+            if {$u > 0xffff || ($u >= 0xd800 && $u <= 0xdfff)} {
+                return [rowCounts $spans 0]
+            }
             dict set ints [charValue $c] $count
         }
         return $ints
     }
-    set chars {}
+    set counted {}
     set ints {}
     foreach span $spans {
         lassign $span r0 rows c0 c1
         for {set r $r0} {$r < $r0 + $rows} {incr r} {
             set bytes [readBytes $c0 $r [expr {$c1 - $c0 + 1}]]
             set s [encoding convertfrom unicode $bytes]
-            if {[charsKept $s [expr {[string length $bytes] / 2}]]} {
+            if {$chars && [charsKept $s [expr {[string length $bytes] / 2}]]} {
                 foreach c [split $s ""] {
-                    dict incr chars $c
+                    dict incr counted $c
                 }
             } else {
                 binary scan $bytes s* values
@@ -247,7 +273,7 @@ proc ::view::rowCounts {spans} {
             }
         }
     }
-    dict for {c count} $chars {
+    dict for {c count} $counted {
         dict incr ints [charValue $c] $count
     }
     return $ints
