@@ -158,7 +158,7 @@ proc ::view::tailRank {s n k guess m} {
     set r [expr {$low ? $k : $n - 1 - $k}]
     set f [expr {double($r) / $n}]
     if {$r > 0} {
-        set f [expr {$f + 0.005}]
+        set f [expr {$f + 0.003}]
     }
     while 1 {
         if {$f >= 1} {
@@ -170,7 +170,9 @@ proc ::view::tailRank {s n k guess m} {
         variable surrogates
         set class [valueClass [concat $surrogates [expr {$low ? [list -32768 [expr {$v - 1}]]
                                                         : [list [expr {$v + 1}] 32767]}]]]
-        set beyond [join [regexp -all -inline $class $s] ""]
+        # Deleting the runs outside the class is quicker than listing the
+        # characters inside it.
+        regsub -all "\[^[string range $class 1 end]+" $s {} beyond
         if {[regexp [valueClass $surrogates] $beyond]} {
             return -code error -errorcode {VIEW SURROGATE} "a sample in the surrogate range"
         }
