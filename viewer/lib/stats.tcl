@@ -1,15 +1,15 @@
 # Statistics of samples for the auto window and the region readout.
 #
-# A 2048 x 2048 slice is 4 million samples; any Tcl command run once per
-# sample costs at least 50 ns, and a list of them (binary scan s*) about as
-# much again, so the slice is never made into a list. Instead its bytes
+# A 2048 x 2048 slice is 4 million samples; a Tcl command run once per
+# sample costs tens of ns, and a list of them (binary scan s*) about 50 ns a
+# sample more, so the slice is never made into a list. Instead its bytes
 # become a string of one character per sample (encoding "unicode" takes each
 # 16-bit word as a character code), on which regexp, string map and split
 # run at C speed:
 #  - a rank near either end (min, max, the 1st or 99th percentile) is found
 #    from a subsample's guess v: the samples beyond v are taken out with one
-#    regexp over a character class, and the count of v itself with one
-#    string map. Only those few samples are counted in Tcl. When the guess
+#    regsub that deletes the runs outside a character class, and the count
+#    of v itself with one string map. Only those few samples are counted in Tcl. When the guess
 #    was wrong the guess moves outwards and the search repeats, so the
 #    result is always exact.
 #  - a region's mean, sd, min and max come from a histogram of its
@@ -19,7 +19,7 @@
 # one in -9216..-8193) into one character in split, and drops some lone ones
 # in the conversion, so a slice holding any sample of -10240..-8193 (rare in
 # practice: CT numbers stop at -1024) is counted from integers instead. The
-# regexp that takes out a tail also matches that range, so that finding one
+# class that takes out a tail also holds that range, so that finding one
 # costs no scan of its own.
 
 # The signed value of a character of a sample string.
