@@ -1,6 +1,7 @@
 # The viewer and the manual page, installed with the package. The viewer
-# finds the package under PREFIX/lib/tcltk (the default package directory
-# relative to the prefix) or anywhere on Tcl's own package path.
+# finds the package under PREFIX/lib/tcltk or PREFIX/lib/tcltk/<multiarch>
+# (the package directories relative to the prefix for /usr/local and for
+# /usr) or anywhere on Tcl's own package path.
 include(GNUInstallDirs)
 install(PROGRAMS ${PROJECT_SOURCE_DIR}/viewer/phomat-view DESTINATION ${CMAKE_INSTALL_BINDIR})
 
@@ -34,6 +35,7 @@ set(PHOMAT_VIEWER_MODULES
   picture.tcl
   render.tcl
   state.tcl
+  stats.tcl
   ui.tcl
 )
 list(TRANSFORM PHOMAT_VIEWER_MODULES PREPEND ${PROJECT_SOURCE_DIR}/viewer/lib/)

@@ -105,54 +105,52 @@ proc ::view::regionRows {kind x0 y0 x1 y1} {
 }
 
 # Count, mean, standard deviation (of the population), min and max of the
-# region's samples; for RGB one set per channel.
+# region's samples; for RGB one set per channel. The sums are taken over the
+# distinct values of a histogram, in integers where the values are.
 proc ::view::regionStats {kind x0 y0 x1 y1} {
     variable V
-    set channels [expr {$V(pformat) eq "i16" ? 1 : 3}]
-    for {set ch 0} {$ch < $channels} {incr ch} {
-        set sum($ch) 0.0
-        set sq($ch) 0.0
-        set lo($ch) {}
-        set hi($ch) {}
-    }
-    set n 0
-    foreach row [regionRows $kind $x0 $y0 $x1 $y1] {
+    set spans [lmap row [regionRows $kind $x0 $y0 $x1 $y1] {
         lassign $row r c0 c1
-        set values [readSamples $c0 $r [expr {$c1 - $c0 + 1}]]
-        incr n [expr {$c1 - $c0 + 1}]
-        if {$channels == 1} {
-            if {$V(slope) != 1 || $V(intercept) != 0} {
-                set values [lmap v $values {modality $v}]
-            }
-            set lists(0) $values
-        } else {
-            set lists(0) {}; set lists(1) {}; set lists(2) {}
-            foreach {red green blue} $values {
-                lappend lists(0) $red
-                lappend lists(1) $green
-                lappend lists(2) $blue
-            }
-        }
-        for {set ch 0} {$ch < $channels} {incr ch} {
-            set sum($ch) [expr {$sum($ch) + [tcl::mathop::+ {*}$lists($ch)]}]
-            foreach v $lists($ch) {
-                set sq($ch) [expr {$sq($ch) + $v * $v}]
-            }
-            set rowlo [tcl::mathfunc::min {*}$lists($ch)]
-            set rowhi [tcl::mathfunc::max {*}$lists($ch)]
-            set lo($ch) [expr {$lo($ch) eq "" ? $rowlo : min($lo($ch), $rowlo)}]
-            set hi($ch) [expr {$hi($ch) eq "" ? $rowhi : max($hi($ch), $rowhi)}]
-        }
+        list $r 1 $c0 $c1
+    }]
+    set n 0
+    foreach span $spans {
+        incr n [expr {[lindex $span 3] - [lindex $span 2] + 1}]
+    }
+    set counts [rowCounts $spans]
+    if {$V(pformat) eq "i16"} {
+        set counts [list $counts]
+        set scaled [expr {$V(slope) != 1 || $V(intercept) != 0}]
+    } else {
+        set scaled 0
     }
     set result [list $n]
-    for {set ch 0} {$ch < $channels} {incr ch} {
+    foreach channel $counts {
         if {$n == 0} {
             lappend result {}
             continue
         }
-        set mean [expr {$sum($ch) / $n}]
-        set var [expr {max(0.0, $sq($ch) / $n - $mean * $mean)}]
-        lappend result [list $mean [expr {sqrt($var)}] $lo($ch) $hi($ch)]
+        set sum 0
+        set sq 0
+        set lo {}
+        set hi {}
+        foreach {v count} [sortedCounts $channel 0] {
+            if {$scaled} {
+                set v [modality $v]
+            }
+            set sum [expr {$sum + $count * $v}]
+            set sq [expr {$sq + $count * $v * $v}]
+            if {$lo eq "" || $v < $lo} {
+                set lo $v
+            }
+            if {$hi eq "" || $v > $hi} {
+                set hi $v
+            }
+        }
+        set mean [expr {double($sum) / $n}]
+        # n^2 var = n sq - sum^2, exact while the values are integers.
+        set var [expr {max(0.0, double($n * $sq - $sum * $sum) / $n / $n)}]
+        lappend result [list $mean [expr {sqrt($var)}] $lo $hi]
     }
     return $result
 }

@@ -225,22 +225,29 @@ proc ::view::loadSlice {k} {
 
 proc ::view::closeReadout {} {
     variable V
+    forgetSliceChars
     if {$V(readChan) ne ""} {
         catch {close $V(readChan)}
         set V(readChan) {}
     }
 }
 
-# The samples of count pixels from pixel (col, row) on, as a flat list:
-# one value a pixel for i16, three for rgb.
-proc ::view::readSamples {col row count} {
+# The bytes of count pixels from pixel (col, row) on.
+proc ::view::readBytes {col row count} {
     variable V
     if {$V(readChan) eq ""} {
         set V(readChan) [open $V(sliceFile) rb]
     }
     set bpp [sampleBytes $V(pformat)]
     chan seek $V(readChan) [expr {(wide($row) * $V(width) + $col) * $bpp}]
-    set bytes [read $V(readChan) [expr {$count * $bpp}]]
+    read $V(readChan) [expr {$count * $bpp}]
+}
+
+# The samples of count pixels from pixel (col, row) on, as a flat list:
+# one value a pixel for i16, three for rgb.
+proc ::view::readSamples {col row count} {
+    variable V
+    set bytes [readBytes $col $row $count]
     if {$V(pformat) eq "i16"} {
         binary scan $bytes s* values
     } else {
@@ -292,39 +299,18 @@ proc ::view::readout {col row} {
 }
 
 # An automatic window from the samples of the slice shown: minmax spans
-# them all, percentile the 1st to the 99th percentile. The slice is read in
-# blocks of rows, so a large one never becomes one huge list.
+# them all, percentile the 1st to the 99th percentile. Both are exact: see
+# stats.tcl for how the ranks are found without a list of every sample.
 proc ::view::autoWindow {how} {
     variable V
-    variable percentileSamples
-    set total [expr {wide($V(width)) * $V(height)}]
-    set step [expr {max(1, $total / $percentileSamples)}]
-    set block [expr {max(1, 65536 / $V(width))}]
-    set lo {}
-    set hi {}
-    set picked {}
-    for {set row 0} {$row < $V(height)} {incr row $block} {
-        set count [expr {min($block, $V(height) - $row) * $V(width)}]
-        set values [readSamples 0 $row $count]
-        if {$how eq "minmax"} {
-            set blo [tcl::mathfunc::min {*}$values]
-            set bhi [tcl::mathfunc::max {*}$values]
-            set lo [expr {$lo eq "" ? $blo : min($lo, $blo)}]
-            set hi [expr {$hi eq "" ? $bhi : max($hi, $bhi)}]
-        } else {
-            # Every step-th sample of the slice, counted from its start.
-            set first [expr {(-wide($row) * $V(width)) % $step}]
-            for {set i $first} {$i < $count} {incr i $step} {
-                lappend picked [lindex $values $i]
-            }
-        }
+    set n [expr {wide($V(width)) * $V(height)}]
+    set last [expr {$n - 1}]
+    if {$how eq "minmax"} {
+        set ranks [list 0 $last]
+    } else {
+        set ranks [list [expr {int(0.01 * $last)}] [expr {int(ceil(0.99 * $last))}]]
     }
-    if {$how ne "minmax"} {
-        set sorted [lsort -integer $picked]
-        set last [expr {[llength $sorted] - 1}]
-        set lo [lindex $sorted [expr {int(0.01 * $last)}]]
-        set hi [lindex $sorted [expr {int(ceil(0.99 * $last))}]]
-    }
+    lassign [sliceRanks $ranks] lo hi
     set lo [modality $lo]
     set hi [modality $hi]
     # raw2image shows the value level - width/2 black and level + width/2

@@ -38,9 +38,9 @@ namespace eval ::view {
     # time a motion event takes to arrive, so that the view keeps up.
     variable slowDraw 30000
 
-    # Percentile windows and their statistics look at no more samples than
-    # this, taken evenly through the slice.
-    variable percentileSamples 262144
+    # The auto window guesses its ranks from at most about this many
+    # samples (whole rows, evenly through the slice), then makes them exact.
+    variable percentileSamples 65536
 
     variable V
     array set V {

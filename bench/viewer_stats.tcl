@@ -1,0 +1,109 @@
+# The viewer's auto window (x, p) and region statistics on whole slices of
+# 512 x 512 and 2048 x 2048 samples, with no display:
+#     tclsh8.6 bench/viewer_stats.tcl ?-repeat N? ?-before DIR?
+# DIR is the viewer/lib of another revision, for example
+#     git archive HEAD~3 viewer/lib | tar -x -C /tmp/before
+#     tclsh8.6 bench/viewer_stats.tcl -before /tmp/before/viewer/lib
+# and is timed in the same run, so that the ratio holds on a shared machine.
+# Each figure is the median of N calls in ms; every call starts from a
+# slice not yet read (as after a slice change), so it includes the read.
+
+set top [file dirname [file dirname [file normalize [info script]]]]
+set repeat 5
+set before {}
+foreach {option value} $argv {
+    switch -- $option {
+        -repeat { set repeat $value }
+        -before { set before [file normalize $value] }
+        default { error "unknown option $option" }
+    }
+}
+
+proc median {values} {
+    lindex [lsort -real $values] [expr {[llength $values] / 2}]
+}
+
+# A CT-like slice: a third air about -1000, the rest tissue and bone from 0
+# to 1500, noisy, each row a turn of one long row so that writing is quick.
+proc makeSlice {path w h} {
+    set seed 7
+    set base {}
+    for {set i 0} {$i < 2 * $w} {incr i} {
+        set seed [expr {($seed * 1103515245 + 12345) & 0x7fffffff}]
+        set r [expr {$seed >> 8}]
+        lappend base [expr {$r % 3 == 0 ? -1000 + $r % 61 - 30 : ($r >> 2) % 1501}]
+    }
+    set base [binary format s* $base]
+    set f [open $path wb]
+    for {set y 0} {$y < $h} {incr y} {
+        set at [expr {2 * ((37 * $y) % $w)}]
+        puts -nonewline $f [string range $base $at [expr {$at + 2 * $w - 1}]]
+    }
+    close $f
+}
+
+# An interpreter with the viewer's modules of dir that need no display.
+proc statsInterp {dir} {
+    set child [interp create]
+    $child eval {namespace eval ::view {}}
+    foreach module {state options picture stats measure} {
+        set path [file join $dir $module.tcl]
+        if {[file exists $path]} {
+            $child eval [list source $path]
+        }
+    }
+    return $child
+}
+
+proc measure {child path w h script} {
+    $child eval [list array set ::view::V [list width $w height $h pformat i16 sliceFile $path]]
+    set times {}
+    for {set i 0} {$i < $::repeat} {incr i} {
+        $child eval ::view::closeReadout
+        set t0 [clock microseconds]
+        set ::result [$child eval $script]
+        lappend times [expr {([clock microseconds] - $t0) / 1000.0}]
+    }
+    median $times
+}
+
+set cases {
+    "auto min/max"     {::view::autoWindow minmax}
+    "auto percentiles" {::view::autoWindow percentile}
+    "box, whole slice" {::view::regionStats box 0 0 $w $h}
+    "ellipse in slice" {::view::regionStats ellipse 0 0 $w $h}
+    "box 64 x 64"      {::view::regionStats box 100 100 163 163}
+}
+
+set libs [list now [file join $top viewer lib]]
+if {$before ne ""} {
+    lappend libs before $before
+}
+puts [format "%-18s %-10s %10s%s" case size "now ms" [expr {$before eq "" ? "" : "  before ms   before/now"}]]
+foreach size {512 2048} {
+    set path [file join [expr {[info exists env(TMPDIR)] ? $env(TMPDIR) : "/tmp"}] phomat-stats-[pid]-$size.raw]
+    makeSlice $path $size $size
+    set children {}
+    foreach {name dir} $libs {
+        dict set children $name [statsInterp $dir]
+    }
+    foreach {label script} $cases {
+        set script [string map [list {$w} [expr {$size - 1}] {$h} [expr {$size - 1}]] $script]
+        set row [format "%-18s %-10s" $label ${size}x$size]
+        set now [measure [dict get $children now] $path $size $size $script]
+        append row [format " %10.1f" $now]
+        if {$before ne ""} {
+            set mine $::result
+            set old [measure [dict get $children before] $path $size $size $script]
+            append row [format " %11.1f %12.1f" $old [expr {$old / max($now, 0.001)}]]
+            if {$::result ne $mine} {
+                append row "  (results differ: now $mine, before $::result)"
+            }
+        }
+        puts $row
+    }
+    dict for {name child} $children {
+        interp delete $child
+    }
+    file delete $path
+}
