@@ -31,12 +31,12 @@ PixelAccessorRGB::PixelAccessorRGB(Image* image) : PixelAccessor(image, 3), data
     CheckImage(trace, image);
 }
 
-PixelAccessorARGB::PixelAccessorARGB(Image* image) : PixelAccessor(image, 4), data_(DataOf(image)) {
+PixelAccessorARGB::PixelAccessorARGB(Image* image) : PixelAccessorFourBytes(image, DataOf(image)) {
     ScopeTrace trace("PixelAccessorARGB::PixelAccessorARGB", true);
     CheckImage(trace, image);
 }
 
-PixelAccessorRGBA::PixelAccessorRGBA(Image* image) : PixelAccessor(image, 4), data_(DataOf(image)) {
+PixelAccessorRGBA::PixelAccessorRGBA(Image* image) : PixelAccessorFourBytes(image, DataOf(image)) {
     ScopeTrace trace("PixelAccessorRGBA::PixelAccessorRGBA", true);
     CheckImage(trace, image);
 }

@@ -131,15 +131,16 @@ private:
     uint8_t* data_;  // the buffer; three bytes per pixel
 };
 
-// Bytes A, R, G, B.
-class PixelAccessorARGB final : public PixelAccessor {
+// Four bytes a pixel in one of two orders, A, R, G, B (the working layout)
+// or R, G, B, A (Tk's photo layout): one body serves both, with the names
+// that their traces carry. Both read and store ARGB pixels.
+template <class Layout, const char* kSetName, const char* kGetName>
+class PixelAccessorFourBytes : public PixelAccessor {
 public:
-    explicit PixelAccessorARGB(Image* image);
-
     static Pixel DefaultPixel() { return PixelOfWord(kOutsideWord); }
 
     void Set(int col, int row, const Pixel& pixel) override {
-        ScopeTrace trace("PixelAccessorARGB::Set", false);
+        ScopeTrace trace(kSetName, false);
         if (pixel.Format() != kPixelFormatARGB) trace.Error("wrong pixel format. %d\n", pixel.Format());
         if (!Contains(col, row)) return;
         const int64_t index = IndexOf(col, row);
@@ -151,7 +152,7 @@ public:
     }
     Pixel Current() const override { return At(cursor_); }
     Pixel Get(int col, int row) const override {
-        ScopeTrace trace("PixelAccessorARGB::Get", false);
+        ScopeTrace trace(kGetName, false);
         if (!Contains(col, row)) return DefaultPixel();
         const int64_t index = IndexOf(col, row);
         if (!InBuffer(index)) {
@@ -161,8 +162,11 @@ public:
         return Load(data_ + index * 4);
     }
 
-    static Pixel Load(const uint8_t* p) { return PixelOfWord(ArgbLayout::Word(p)); }
-    static void Store(uint8_t* p, const Pixel& pixel) { ArgbLayout::Store(p, WordOfPixel(pixel)); }
+    static Pixel Load(const uint8_t* p) { return PixelOfWord(Layout::Word(p)); }
+    static void Store(uint8_t* p, const Pixel& pixel) { Layout::Store(p, WordOfPixel(pixel)); }
+
+protected:
+    PixelAccessorFourBytes(Image* image, uint8_t* data) : PixelAccessor(image, 4), data_(data) {}
 
 private:
     Pixel At(int64_t index) const { return InBuffer(index) ? Load(data_ + index * 4) : DefaultPixel(); }
@@ -170,41 +174,19 @@ private:
     uint8_t* data_;  // the buffer; four bytes per pixel
 };
 
-// Bytes R, G, B, A, Tk's photo layout; reads and stores ARGB pixels.
-class PixelAccessorRGBA final : public PixelAccessor {
+inline constexpr char kArgbSetName[] = "PixelAccessorARGB::Set";
+inline constexpr char kArgbGetName[] = "PixelAccessorARGB::Get";
+inline constexpr char kRgbaSetName[] = "PixelAccessorRGBA::Set";
+inline constexpr char kRgbaGetName[] = "PixelAccessorRGBA::Get";
+
+// Bytes A, R, G, B.
+class PixelAccessorARGB final : public PixelAccessorFourBytes<ArgbLayout, kArgbSetName, kArgbGetName> {
+public:
+    explicit PixelAccessorARGB(Image* image);
+};
+
+// Bytes R, G, B, A, Tk's photo layout.
+class PixelAccessorRGBA final : public PixelAccessorFourBytes<RgbaLayout, kRgbaSetName, kRgbaGetName> {
 public:
     explicit PixelAccessorRGBA(Image* image);
-
-    static Pixel DefaultPixel() { return PixelOfWord(kOutsideWord); }
-
-    void Set(int col, int row, const Pixel& pixel) override {
-        ScopeTrace trace("PixelAccessorRGBA::Set", false);
-        if (pixel.Format() != kPixelFormatARGB) trace.Error("wrong pixel format. %d\n", pixel.Format());
-        if (!Contains(col, row)) return;
-        const int64_t index = IndexOf(col, row);
-        if (!InBuffer(index)) {
-            trace.Error("offset is wrong. %d, %d %d/%d\n", col, row, static_cast<int>(index * 4), bytes_);
-            return;
-        }
-        Store(data_ + index * 4, pixel);
-    }
-    Pixel Current() const override { return At(cursor_); }
-    Pixel Get(int col, int row) const override {
-        ScopeTrace trace("PixelAccessorRGBA::Get", false);
-        if (!Contains(col, row)) return DefaultPixel();
-        const int64_t index = IndexOf(col, row);
-        if (!InBuffer(index)) {
-            trace.Debug("offset is wrong. %d, %d %d/%d\n", col, row, static_cast<int>(index * 4), bytes_);
-            return DefaultPixel();
-        }
-        return Load(data_ + index * 4);
-    }
-
-    static Pixel Load(const uint8_t* p) { return PixelOfWord(RgbaLayout::Word(p)); }
-    static void Store(uint8_t* p, const Pixel& pixel) { RgbaLayout::Store(p, WordOfPixel(pixel)); }
-
-private:
-    Pixel At(int64_t index) const { return InBuffer(index) ? Load(data_ + index * 4) : DefaultPixel(); }
-
-    uint8_t* data_;  // the buffer; four bytes per pixel
 };
