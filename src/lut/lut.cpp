@@ -1,6 +1,7 @@
 #include "lut/lut.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "diag/scope_trace.h"
 
@@ -40,15 +41,17 @@ void Lut::Load() {
     trace.Debug("lower %d, upper %d, min %d, max %d, base %d\n", static_cast<int>(lower), static_cast<int>(upper), min_,
                 max_, base_);
 
-    int64_t v = min_;
-    for (; v < lower && v <= max_; ++v) table_[v - base_] = 0;
+    // The flat ends are filled by memset: the table is rebuilt in every
+    // call of a command, and most of it lies outside the window.
+    int64_t v = std::min<int64_t>(std::max<int64_t>(lower, min_), int64_t{max_} + 1);
+    std::memset(table_ + (min_ - base_), 0, static_cast<size_t>(v - min_));
     // The ramp counts from its first written entry, not from lower.
     const double step = 255.0 / width_;
     for (double x = 0.0; v < upper; ++v, x += 1.0) {
         const double q = step * x;
         table_[v - base_] = q > 255.0 ? 255 : static_cast<uint8_t>(q);
     }
-    for (; v <= max_; ++v) table_[v - base_] = 255;
+    std::memset(table_ + (v - base_), 255, static_cast<size_t>(int64_t{max_} + 1 - v));
     dirty_ = false;
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "image/pixel.h"
 #include "image/pixel_accessor.h"
@@ -299,6 +300,98 @@ struct CubicMethod {
 using CubicAMethod = CubicMethod<InterpolationBicubicA, kInterpolationBicubicA>;
 using CubicBMethod = CubicMethod<InterpolationBicubicB, kInterpolationBicubicB>;
 using CubicCMethod = CubicMethod<InterpolationBicubicC, kInterpolationBicubicC>;
+
+// Words of I16 samples, one by one, through the run's two tables. The
+// tables are held here rather than read through the frame: the destination
+// stores are bytes, which may alias the frame's fields.
+struct I16Runs {
+    const uint8_t* grays;
+    const uint32_t* grayWords;
+    uint32_t Word(const uint8_t* p) const { return grayWords[grays[int32_t{I16Source::Value(p)} + 32768]]; }
+    // count consecutive samples from in to words from out.
+    void Run(const uint8_t* in, uint8_t* out, uint32_t count) const {
+        const I16Runs local = *this;
+        for (uint32_t i = 0; i < count; ++i, in += 2, out += 4) StoreWord(out, local.Word(in));
+    }
+};
+
+// Point sampling when the mapping neither turns nor shears (m01 and m10 are
+// zero, of either sign). Then m01 * row is a zero for every row, and adding
+// a zero changes a sum at most in the sign of a zero result, which the
+// truncation of x + 0.5 cannot see: the source column of a destination column
+// is the same in every row, and the source row the same in every column. So
+// columns are mapped once per run, rows once per row, and a destination row
+// whose source row equals the previous one's is a copy of it. Where the
+// inside columns are consecutive source columns (scale 1), a row is read
+// as a run of pixels, an RGBA one copied whole. Runs gives the words of I16
+// samples (I16Runs, or the vector loop's own); colour sources ignore it.
+template <class S, class Runs>
+void RunUnturnedPoint(const RunFrame& f, const Runs runs) {
+    const uint32_t width = f.destinationWidth;
+    const uint32_t height = f.destinationHeight;
+    std::vector<int32_t> columns(width);  // source column, or -1 outside
+    const double m01r = f.m01 * 0.0;
+    for (uint32_t col = 0; col < width; ++col) {
+        const double c = col;
+        const int32_t source = TruncateToIndex(((f.m00 * c + m01r) + f.m02) + 0.5);
+        columns[col] = source >= 0 && source < f.sourceWidth ? source : -1;
+    }
+    // Destination columns first .. last - 1 read source columns columns[first]
+    // onward, one by one, and every other column lies outside.
+    uint32_t first = 0;
+    while (first < width && columns[first] < 0) ++first;
+    uint32_t last = first;
+    while (last < width && columns[last] == columns[first] + static_cast<int32_t>(last - first)) ++last;
+    bool consecutive = true;
+    for (uint32_t col = last; col < width && consecutive; ++col) consecutive = columns[col] < 0;
+    uint32_t outside = kOutsideWord;  // the word of the accessor's default pixel
+    if constexpr (!S::kColour) outside = WordOfValue(f, kOutsideValue);
+    const size_t rowBytes = size_t{width} * 4;
+    int32_t previous = 0;
+    const double m10c = f.m10 * 0.0;
+    for (uint32_t row = 0; row < height; ++row) {
+        const double r = row;
+        const int32_t source = TruncateToIndex(((m10c + f.m11 * r) + f.m12) + 0.5);
+        uint8_t* out = f.destination + uint64_t{row} * rowBytes;
+        if (row > 0 && source == previous) {
+            std::memcpy(out, out - rowBytes, rowBytes);
+            continue;
+        }
+        previous = source;
+        if (source < 0 || source >= f.sourceHeight) {
+            for (uint32_t col = 0; col < width; ++col) StoreWord(out + 4 * col, outside);
+            continue;
+        }
+        const uint8_t* in = SourceAt<S>(f, 0, source);
+        if (consecutive && first < last) {
+            for (uint32_t col = 0; col < first; ++col) StoreWord(out + 4 * col, outside);
+            const uint8_t* run = in + int64_t{columns[first]} * S::kBytes;
+            if constexpr (S::kWordLoad) {
+                std::memcpy(out + 4 * size_t{first}, run, 4 * size_t{last - first});
+            } else {
+                if constexpr (S::kColour) {
+                    for (uint32_t col = first; col < last; ++col, run += S::kBytes) StoreWord(out + 4 * col, S::Word(run));
+                } else {
+                    runs.Run(run, out + 4 * size_t{first}, last - first);
+                }
+            }
+            for (uint32_t col = last; col < width; ++col) StoreWord(out + 4 * col, outside);
+            continue;
+        }
+        for (uint32_t col = 0; col < width; ++col) {
+            const int32_t at = columns[col];
+            uint32_t word = outside;
+            if (at >= 0) {
+                if constexpr (S::kColour) {
+                    word = S::Word(in + int64_t{at} * S::kBytes);
+                } else {
+                    word = runs.Word(in + int64_t{at} * 2);
+                }
+            }
+            StoreWord(out + 4 * col, word);
+        }
+    }
+}
 
 using RunLoop = void (*)(const RunFrame&);
 

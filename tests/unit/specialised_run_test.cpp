@@ -89,11 +89,11 @@ long FirstDifference(const std::vector<uint8_t>& a, const Image& b) {
     return -1;
 }
 
-void ExpectSameBytes(const RunCase& s, uint32_t seed) {
+void ExpectSameBytes(const RunCase& s, uint32_t seed, void (*fill)(Image&, std::mt19937&) = FillSource) {
     SCOPED_TRACE(Describe(s) + " seed " + std::to_string(seed));
     std::mt19937 rng(seed);
     Image source(static_cast<PixelFormat>(s.format), s.sw, s.sh);
-    FillSource(source, rng);
+    fill(source, rng);
     Image destination(kPixelFormatRGBA, s.dw, s.dh);
     auto m = Manipulator(s, source, destination);
 
@@ -277,6 +277,52 @@ TEST(SpecialisedRun, ExactAndHalfPixelPositionsGiveTheGenericBytes) {
                 }
             }
         }
+    }
+}
+
+// I16 samples of any value, the ends of the range and their neighbours
+// among them.
+void FillWithExtremes(Image& image, std::mt19937& rng) {
+    const int16_t extremes[] = {-32768, -32767, 32767, 32766, 0, -1};
+    for (uint32_t i = 0; i < image.Width() * image.Height(); ++i) {
+        const auto value = rng() % 3 == 0 ? extremes[rng() % 6] : static_cast<int16_t>(rng());
+        I16Layout::StoreValue(image.Data() + 2 * i, value);
+    }
+}
+
+// Unturned point sampling of I16 on images of a real size: rows read as
+// runs of consecutive samples (whole, from inside the source row, of one
+// pixel, of 70001), repeated and skipped columns, copied rows, outside
+// columns on both sides. Samples at the ends of the range, windows at the
+// ends of it, and the default table, which does not cover I16.
+TEST(SpecialisedRun, UnturnedI16PointSamplingGivesTheGenericBytes) {
+    const struct {
+        const char* what;
+        uint32_t sw, sh, dw, dh;
+        double scale, xpan;
+        bool hmirror;
+        bool windowed;
+        int level, width;
+    } cases[] = {
+        {"consecutive columns", 300, 250, 300, 250, 1, 0, false, true, 40, 400},
+        {"odd width", 301, 230, 301, 230, 1, 0, false, true, -32768, 1},
+        {"256 x 256", 256, 256, 256, 256, 1, 0, false, true, 32767, 1},
+        {"256 x 257", 256, 257, 256, 257, 1, 0, false, true, 32767, 1},
+        {"width 1", 1, 70000, 1, 70000, 1, 0, false, true, 40000, 14466},
+        {"one row of 70001", 70001, 1, 70001, 1, 1, 0, false, true, 0, 65535},
+        {"source inside a wider destination", 200, 200, 331, 260, 1, 0, false, true, -40000, 1},
+        {"pan: the run starts inside the source row", 333, 240, 300, 240, 1, 7, false, true, 100, 3},
+        {"half-pixel pan", 300, 240, 301, 241, 1, 0.5, false, false, 0, 0},
+        {"zoom: columns repeat, rows copied", 160, 120, 320, 240, 2, 0, false, true, 40, 400},
+        {"shrink: every other column", 600, 480, 300, 240, 0.5, 0, false, true, -1000, 20000},
+        {"mirror: descending columns", 300, 250, 300, 250, 1, 0, true, false, 0, 0},
+    };
+    uint32_t seed = 500;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RunCase s{kPixelFormatI16, c.sw,     c.sh,  c.dw,       c.dh,    1,       c.scale, 0,
+                        c.xpan,          0,        c.hmirror, false, c.windowed, c.level, c.width};
+        ExpectSameBytes(s, ++seed, FillWithExtremes);
     }
 }
 
