@@ -103,8 +103,15 @@ void BM_RawWindow(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK_TEMPLATE(BM_Rotate2048, false)->Name("Run/rotate30_2048_rgba")->DenseRange(1, 5)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_RawWindow, false)->Name("Run/raw512_i16_window")->Arg(1024)->Arg(512)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_Rotate2048, false)
+    ->Name("Run/rotate30_2048_rgba")
+    ->DenseRange(1, 5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_RawWindow, false)
+    ->Name("Run/raw512_i16_window")
+    ->Arg(1024)
+    ->Arg(512)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Rotate2048, true)
     ->Name("RunGeneric/rotate30_2048_rgba")
     ->DenseRange(1, 5)

@@ -47,13 +47,13 @@ public:
     }
 
 private:
-    int format_;                     // PixelFormat code given at construction
-    uint32_t width_ = 0;             // pixels per row
-    uint32_t height_ = 0;            // rows
+    int format_;           // PixelFormat code given at construction
+    uint32_t width_ = 0;   // pixels per row
+    uint32_t height_ = 0;  // rows
     struct FreeBuffer {
         void operator()(uint8_t* data) const;
     };
     std::unique_ptr<uint8_t[], FreeBuffer> owned_;  // the buffer when the image owns it
-    uint8_t* data_ = nullptr;        // the pixel buffer; contents unset until written
-    uint32_t bytes_ = 0;             // size of data_ in bytes
+    uint8_t* data_ = nullptr;                       // the pixel buffer; contents unset until written
+    uint32_t bytes_ = 0;                            // size of data_ in bytes
 };

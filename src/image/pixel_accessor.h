@@ -22,8 +22,7 @@ public:
     virtual ~PixelAccessor() = default;
 
     bool Contains(int col, int row) const {
-        return col >= 0 && static_cast<uint32_t>(col) < width_ && row >= 0 &&
-               static_cast<uint32_t>(row) < height_;
+        return col >= 0 && static_cast<uint32_t>(col) < width_ && row >= 0 && static_cast<uint32_t>(row) < height_;
     }
 
     uint32_t Width() const { return width_; }

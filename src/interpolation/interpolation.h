@@ -47,7 +47,7 @@ protected:
         return accessor_->Get(TruncateToIndex(x + 0.5), TruncateToIndex(y + 0.5));
     }
 
-    int32_t method_;                       // InterpolationMethod code, fixed by the class
+    int32_t method_;                     // InterpolationMethod code, fixed by the class
     PixelAccessor* accessor_ = nullptr;  // source accessor; borrowed
 };
 

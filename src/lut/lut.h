@@ -10,7 +10,7 @@
 // level or width changed.
 class Lut {
 public:
-    Lut();                            // the default table: passes ARGB through, never built
+    Lut();                             // the default table: passes ARGB through, never built
     explicit Lut(PixelFormat format);  // a table for I16, RGB or ARGB samples
 
     void SetLevel(int level) {

@@ -20,16 +20,15 @@
 #include "lut/lut.h"
 #include "pipeline/run_path.h"
 
-
 // What the loops need of one run, taken from the parts once before the loop.
 struct RunFrame {
     // Rows 0 and 1 of the destination-to-source matrix.
     double m00, m01, m02;
     double m10, m11, m12;
-    const uint8_t* source;   // source buffer, width x height pixels without gaps
-    int64_t sourceWidth;     // at most INT32_MAX
-    int64_t sourceHeight;    // at most INT32_MAX
-    uint8_t* destination;    // RGBA buffer, width x height pixels without gaps
+    const uint8_t* source;  // source buffer, width x height pixels without gaps
+    int64_t sourceWidth;    // at most INT32_MAX
+    int64_t sourceHeight;   // at most INT32_MAX
+    uint8_t* destination;   // RGBA buffer, width x height pixels without gaps
     uint32_t destinationWidth;
     uint32_t destinationHeight;
     // I16 sources: the gray level of sample v is grays[v + 32768] (the run's
@@ -370,7 +369,8 @@ void RunUnturnedPoint(const RunFrame& f, const Runs runs) {
                 std::memcpy(out + 4 * size_t{first}, run, 4 * size_t{last - first});
             } else {
                 if constexpr (S::kColour) {
-                    for (uint32_t col = first; col < last; ++col, run += S::kBytes) StoreWord(out + 4 * col, S::Word(run));
+                    for (uint32_t col = first; col < last; ++col, run += S::kBytes)
+                        StoreWord(out + 4 * col, S::Word(run));
                 } else {
                     runs.Run(run, out + 4 * size_t{first}, last - first);
                 }

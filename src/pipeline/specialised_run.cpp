@@ -47,10 +47,10 @@ void RunPortable(const RunFrame& f) {
 // One row of the loop table: what a run must hold to take the loops of
 // source S and method M.
 struct LoopEntry {
-    int sourceFormat;                              // PixelFormat of the source image
-    const std::type_info* sourceAccessor;          // the class NewAccessor gives it
-    int method;                                    // InterpolationMethod code
-    const std::type_info* interpolation;           // the exact class
+    int sourceFormat;                      // PixelFormat of the source image
+    const std::type_info* sourceAccessor;  // the class NewAccessor gives it
+    int method;                            // InterpolationMethod code
+    const std::type_info* interpolation;   // the exact class
     RunLoop portable;
     RunLoop vector;  // null: none
 };
@@ -97,8 +97,9 @@ const LoopEntry* FindLoops(const PixelAccessor& sourceAccessor, const Interpolat
 // fit signed 32-bit indices.
 bool WhollyAddressable(const PixelAccessor& accessor) {
     constexpr uint32_t kMax = std::numeric_limits<int32_t>::max();
-    return accessor.GetImage() != nullptr && uint64_t{accessor.Count()} == uint64_t{accessor.Width()} * accessor.Height() &&
-           accessor.Width() <= kMax && accessor.Height() <= kMax;
+    return accessor.GetImage() != nullptr &&
+           uint64_t{accessor.Count()} == uint64_t{accessor.Width()} * accessor.Height() && accessor.Width() <= kMax &&
+           accessor.Height() <= kMax;
 }
 
 }  // namespace

@@ -140,9 +140,15 @@ PHOMAT_AVX2_INLINE Corners LoadCorners(const RunFrame& f, const Group& g) {
 
 // Byte shuffles that take one channel of four destination-layout words into
 // four int32 lanes.
-PHOMAT_AVX2_INLINE __m128i RedOfWords() { return _mm_setr_epi8(0, -1, -1, -1, 4, -1, -1, -1, 8, -1, -1, -1, 12, -1, -1, -1); }
-PHOMAT_AVX2_INLINE __m128i GreenOfWords() { return _mm_setr_epi8(1, -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1); }
-PHOMAT_AVX2_INLINE __m128i BlueOfWords() { return _mm_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1); }
+PHOMAT_AVX2_INLINE __m128i RedOfWords() {
+    return _mm_setr_epi8(0, -1, -1, -1, 4, -1, -1, -1, 8, -1, -1, -1, 12, -1, -1, -1);
+}
+PHOMAT_AVX2_INLINE __m128i GreenOfWords() {
+    return _mm_setr_epi8(1, -1, -1, -1, 5, -1, -1, -1, 9, -1, -1, -1, 13, -1, -1, -1);
+}
+PHOMAT_AVX2_INLINE __m128i BlueOfWords() {
+    return _mm_setr_epi8(2, -1, -1, -1, 6, -1, -1, -1, 10, -1, -1, -1, 14, -1, -1, -1);
+}
 
 PHOMAT_AVX2_INLINE __m256d ChannelOf(__m128i words, __m128i shuffle) {
     return _mm256_cvtepi32_pd(_mm_shuffle_epi8(words, shuffle));
@@ -177,8 +183,8 @@ PHOMAT_AVX2_INLINE __m128i OpaqueAlpha() { return _mm_set1_epi32(static_cast<int
 
 // True when every lane lies in 0..1 (false for NaN).
 PHOMAT_AVX2_INLINE bool AllUnit(__m256d v) {
-    const __m256d outside = _mm256_or_pd(_mm256_cmp_pd(v, _mm256_setzero_pd(), _CMP_NGE_UQ),
-                                         _mm256_cmp_pd(v, Constant(1.0), _CMP_NLE_UQ));
+    const __m256d outside =
+        _mm256_or_pd(_mm256_cmp_pd(v, _mm256_setzero_pd(), _CMP_NGE_UQ), _mm256_cmp_pd(v, Constant(1.0), _CMP_NLE_UQ));
     return _mm256_movemask_pd(outside) == 0;
 }
 
@@ -223,7 +229,8 @@ struct PointGroup {
             const __m128i words = _mm_setr_epi32(int32_t(w[0]), int32_t(w[1]), int32_t(w[2]), int32_t(w[3]));
             StoreGroup(f, out, _mm_and_si128(words, inside));
         } else if constexpr (S::kColour) {
-            for (int k = 0; k < 4; ++k) StoreWord(out + 4 * k, in[k] ? S::Word(f.source + int64_t{at[k]} * S::kBytes) : kOutsideWord);
+            for (int k = 0; k < 4; ++k)
+                StoreWord(out + 4 * k, in[k] ? S::Word(f.source + int64_t{at[k]} * S::kBytes) : kOutsideWord);
         } else {
             for (int k = 0; k < 4; ++k) {
                 const int16_t value = in[k] ? I16Source::Value(f.source + int64_t{at[k]} * 2) : kOutsideValue;
@@ -251,8 +258,8 @@ struct BilinearGroup {
         // For x, y >= 0 the fractions and so the weights lie in 0..1 and no
         // product leaves 0..255; between -1 and 0 a weight is negative or
         // above 1, and the products are clamped.
-        const bool unit = _mm256_movemask_pd(_mm256_cmp_pd(_mm256_min_pd(g.fx, g.fy), _mm256_setzero_pd(),
-                                                           _CMP_NGE_UQ)) == 0;
+        const bool unit =
+            _mm256_movemask_pd(_mm256_cmp_pd(_mm256_min_pd(g.fx, g.fy), _mm256_setzero_pd(), _CMP_NGE_UQ)) == 0;
         __m128i sums[3];
         const __m128i shuffles[3] = {RedOfWords(), GreenOfWords(), BlueOfWords()};
         for (int k = 0; k < 3; ++k) {
@@ -328,11 +335,10 @@ struct InnerCubicGroup {
         __m128i sums[3];
         const __m128i shuffles[3] = {RedOfWords(), GreenOfWords(), BlueOfWords()};
         for (int k = 0; k < 3; ++k) {
-            sums[k] = _mm_add_epi32(
-                _mm_add_epi32(ScaledTwice(ChannelOf(c.p00, shuffles[k]), ux1, uy1),
-                              ScaledTwice(ChannelOf(c.p10, shuffles[k]), ux2, uy1)),
-                _mm_add_epi32(ScaledTwice(ChannelOf(c.p01, shuffles[k]), ux1, uy2),
-                              ScaledTwice(ChannelOf(c.p11, shuffles[k]), ux2, uy2)));
+            sums[k] = _mm_add_epi32(_mm_add_epi32(ScaledTwice(ChannelOf(c.p00, shuffles[k]), ux1, uy1),
+                                                  ScaledTwice(ChannelOf(c.p10, shuffles[k]), ux2, uy1)),
+                                    _mm_add_epi32(ScaledTwice(ChannelOf(c.p01, shuffles[k]), ux1, uy2),
+                                                  ScaledTwice(ChannelOf(c.p11, shuffles[k]), ux2, uy2)));
         }
         StoreGroup(f, out, PackWords(OpaqueAlpha(), sums[0], sums[1], sums[2]));
     }
@@ -376,10 +382,12 @@ struct CubicAGroup {
         // Column weights: wx[i] lane k is the weight of column i of pixel k.
         const __m256d zero = _mm256_setzero_pd();
         using K = CubicKernelA;
-        const __m256d wx[4] = {_mm256_max_pd(OuterOf<K>(_mm256_add_pd(g.fx, one)), zero), _mm256_max_pd(InnerOf<K>(g.fx), zero),
-                               _mm256_max_pd(InnerOf<K>(gx), zero), _mm256_max_pd(OuterOf<K>(_mm256_add_pd(gx, one)), zero)};
-        const __m256d wy[4] = {_mm256_max_pd(OuterOf<K>(_mm256_add_pd(g.fy, one)), zero), _mm256_max_pd(InnerOf<K>(g.fy), zero),
-                               _mm256_max_pd(InnerOf<K>(gy), zero), _mm256_max_pd(OuterOf<K>(_mm256_add_pd(gy, one)), zero)};
+        const __m256d wx[4] = {_mm256_max_pd(OuterOf<K>(_mm256_add_pd(g.fx, one)), zero),
+                               _mm256_max_pd(InnerOf<K>(g.fx), zero), _mm256_max_pd(InnerOf<K>(gx), zero),
+                               _mm256_max_pd(OuterOf<K>(_mm256_add_pd(gx, one)), zero)};
+        const __m256d wy[4] = {_mm256_max_pd(OuterOf<K>(_mm256_add_pd(g.fy, one)), zero),
+                               _mm256_max_pd(InnerOf<K>(g.fy), zero), _mm256_max_pd(InnerOf<K>(gy), zero),
+                               _mm256_max_pd(OuterOf<K>(_mm256_add_pd(gy, one)), zero)};
         for (int i = 0; i < 4; ++i) {
             if (!(AllUnit(wx[i]) && AllUnit(wy[i]))) return EachPortable<Portable>(f, g, out);
         }
@@ -399,9 +407,9 @@ struct CubicAGroup {
         const __m128i shuffleG = GreenOfWords();
         const __m128i shuffleB = BlueOfWords();
         // Neighbourhood columns x0 - 1 .. x0 + 2 within the cache's, same for rows.
-        const __m128i inCache =
-            _mm_and_si128(Within(_mm_sub_epi32(g.x0, _mm_set1_epi32(static_cast<int32_t>(cache.left))), 1, cache.width, 2),
-                          Within(_mm_sub_epi32(g.y0, _mm_set1_epi32(static_cast<int32_t>(cache.top))), 1, cache.height, 2));
+        const __m128i inCache = _mm_and_si128(
+            Within(_mm_sub_epi32(g.x0, _mm_set1_epi32(static_cast<int32_t>(cache.left))), 1, cache.width, 2),
+            Within(_mm_sub_epi32(g.y0, _mm_set1_epi32(static_cast<int32_t>(cache.top))), 1, cache.height, 2));
         const bool cached = _mm_movemask_epi8(inCache) == 0xFFFF;
         alignas(16) int32_t x0[4];
         alignas(16) int32_t y0[4];
@@ -436,10 +444,9 @@ struct CubicAGroup {
             // Horizontal sums: r, g, b, b.
             const __m128i sums = _mm_hadd_epi32(_mm_hadd_epi32(r, gr), _mm_hadd_epi32(b, b));
             const __m128i capped = _mm_min_epi32(sums, _mm_set1_epi32(255));
-            StoreWord(out + 4 * k,
-                      PackWord(255, static_cast<uint32_t>(_mm_cvtsi128_si32(capped)),
-                               static_cast<uint32_t>(_mm_extract_epi32(capped, 1)),
-                               static_cast<uint32_t>(_mm_extract_epi32(capped, 2))));
+            StoreWord(out + 4 * k, PackWord(255, static_cast<uint32_t>(_mm_cvtsi128_si32(capped)),
+                                            static_cast<uint32_t>(_mm_extract_epi32(capped, 1)),
+                                            static_cast<uint32_t>(_mm_extract_epi32(capped, 2))));
         }
     }
 };
@@ -557,8 +564,10 @@ void RunCubicAAvx2(const RunFrame& f) {
     using Portable = CubicSampler<S, InterpolationBicubicA>;
     ChannelCache cache;
     const SegmentAvx2<CachedCubicAGroup<S>, Portable> segment{{&cache}};
-    ForEachSegment<32, 32>(f, segment, [&cache](const RunFrame& frame, uint32_t left, uint32_t right, uint32_t top,
-                                                 uint32_t bottom) { FillCache<S>(frame, left, right, top, bottom, cache); });
+    ForEachSegment<32, 32>(
+        f, segment, [&cache](const RunFrame& frame, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom) {
+            FillCache<S>(frame, left, right, top, bottom, cache);
+        });
 }
 
 template <class Vector, class Portable>

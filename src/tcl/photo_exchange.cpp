@@ -18,8 +18,7 @@ Tk_PhotoHandle PhomatFindPhoto(Tcl_Interp* interp, const char* name) {
     return photo;
 }
 
-int PhomatGetPhotoBlock(Tcl_Interp* interp, Tk_PhotoHandle photo, const char* name,
-                        Tk_PhotoImageBlock& block) {
+int PhomatGetPhotoBlock(Tcl_Interp* interp, Tk_PhotoHandle photo, const char* name, Tk_PhotoImageBlock& block) {
     Tk_PhotoGetImage(photo, &block);
     if (!Image::WithinLimit(kPixelFormatRGBA, static_cast<uint32_t>(block.width),
                             static_cast<uint32_t>(block.height))) {
@@ -29,8 +28,7 @@ int PhomatGetPhotoBlock(Tcl_Interp* interp, Tk_PhotoHandle photo, const char* na
     return TCL_OK;
 }
 
-std::unique_ptr<Image> PhomatNewImage(Tcl_Interp* interp, PixelFormat format, uint32_t width,
-                                      uint32_t height) {
+std::unique_ptr<Image> PhomatNewImage(Tcl_Interp* interp, PixelFormat format, uint32_t width, uint32_t height) {
     try {
         return std::make_unique<Image>(format, width, height);
     } catch (const std::bad_alloc&) {
@@ -66,8 +64,7 @@ int PutImage(Tcl_Interp* interp, Tk_PhotoHandle photo, const char* name, Image& 
     block.offset[1] = 1;
     block.offset[2] = 2;
     block.offset[3] = opaque ? 0 : 3;
-    if (Tk_PhotoPutBlock(interp, photo, &block, 0, 0, block.width, block.height, TK_PHOTO_COMPOSITE_SET) !=
-        TCL_OK) {
+    if (Tk_PhotoPutBlock(interp, photo, &block, 0, 0, block.width, block.height, TK_PHOTO_COMPOSITE_SET) != TCL_OK) {
         return TCL_ERROR;
     }
     const Tk_ImageType* type = nullptr;
@@ -82,9 +79,8 @@ int PutImage(Tcl_Interp* interp, Tk_PhotoHandle photo, const char* name, Image& 
 
 }  // namespace
 
-int PhomatRunIntoPhoto(Tcl_Interp* interp, std::unique_ptr<ImageManipulator> manipulator,
-                       std::unique_ptr<Image> source, Tk_PhotoHandle photo, const char* name,
-                       const Tk_PhotoImageBlock& block, bool opaque) {
+int PhomatRunIntoPhoto(Tcl_Interp* interp, std::unique_ptr<ImageManipulator> manipulator, std::unique_ptr<Image> source,
+                       Tk_PhotoHandle photo, const char* name, const Tk_PhotoImageBlock& block, bool opaque) {
     std::unique_ptr<Image> result = PhomatNewImage(interp, kPixelFormatRGBA, static_cast<uint32_t>(block.width),
                                                    static_cast<uint32_t>(block.height));
     if (!result) return TCL_ERROR;

@@ -24,13 +24,11 @@ Tk_PhotoHandle PhomatFindPhoto(Tcl_Interp* interp, const char* name);
 
 // Reads the photo's block and checks that its storage fits an image;
 // otherwise leaves "image[name] is too large." and returns TCL_ERROR.
-int PhomatGetPhotoBlock(Tcl_Interp* interp, Tk_PhotoHandle photo, const char* name,
-                        Tk_PhotoImageBlock& block);
+int PhomatGetPhotoBlock(Tcl_Interp* interp, Tk_PhotoHandle photo, const char* name, Tk_PhotoImageBlock& block);
 
 // A new image, or null with "not enough memory for a W x H image." appended
 // when its buffer cannot be allocated.
-std::unique_ptr<Image> PhomatNewImage(Tcl_Interp* interp, PixelFormat format, uint32_t width,
-                                      uint32_t height);
+std::unique_ptr<Image> PhomatNewImage(Tcl_Interp* interp, PixelFormat format, uint32_t width, uint32_t height);
 
 // The photo's storage as an RGBA image that borrows it: valid while the
 // block is, and read only.
@@ -42,6 +40,5 @@ std::unique_ptr<Image> PhomatPhotoView(const Tk_PhotoImageBlock& block);
 // known to be opaque, and Tk is told so instead of scanning the alpha bytes.
 // Returns TCL_ERROR with the message in the result when the image cannot be
 // allocated or Tk refuses the block; the photo is unchanged then.
-int PhomatRunIntoPhoto(Tcl_Interp* interp, std::unique_ptr<ImageManipulator> manipulator,
-                       std::unique_ptr<Image> source, Tk_PhotoHandle photo, const char* name,
-                       const Tk_PhotoImageBlock& block, bool opaque);
+int PhomatRunIntoPhoto(Tcl_Interp* interp, std::unique_ptr<ImageManipulator> manipulator, std::unique_ptr<Image> source,
+                       Tk_PhotoHandle photo, const char* name, const Tk_PhotoImageBlock& block, bool opaque);

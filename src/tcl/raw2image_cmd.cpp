@@ -19,12 +19,12 @@ namespace {
 
 // Settings of one call, as the option words leave them.
 struct Raw2ImageOptions {
-    const char* file = nullptr;               // -file, taken unchanged
-    int width = 0;                            // -width, 0 when not given
-    int height = 0;                           // -height, 0 when not given
-    PixelFormat format = kPixelFormatNone;    // -pformat
-    int level = 0;                            // -wl
-    int windowWidth = 1;                      // -ww, raised to 1 after parsing
+    const char* file = nullptr;             // -file, taken unchanged
+    int width = 0;                          // -width, 0 when not given
+    int height = 0;                         // -height, 0 when not given
+    PixelFormat format = kPixelFormatNone;  // -pformat
+    int level = 0;                          // -wl
+    int windowWidth = 1;                    // -ww, raised to 1 after parsing
 };
 
 enum class Raw2ImageOption { kFile, kWidth, kHeight, kFormat, kLevel, kWindowWidth };
@@ -120,8 +120,7 @@ int ReadSource(Tcl_Interp* interp, const char* file, Image& source) {
 int Raw2Image(Tcl_Interp* interp, int argc, const char* argv[]) {
     ScopeTrace trace("PhomatRaw2ImageCmd", true);
     if (argc < 2) {
-        Tcl_AppendResult(interp, "wrong # args: should be \"", argv[0], " photoName ?option value ...?\"",
-                         nullptr);
+        Tcl_AppendResult(interp, "wrong # args: should be \"", argv[0], " photoName ?option value ...?\"", nullptr);
         return TCL_ERROR;
     }
     const char* photoName = argv[1];
@@ -144,8 +143,8 @@ int Raw2Image(Tcl_Interp* interp, int argc, const char* argv[]) {
 
     auto manipulator = std::make_unique<ImageManipulator>();
     std::unique_ptr<Affine> affine(manipulator->NewAffine());
-    affine->SetScale(PhomatFitScale(static_cast<uint32_t>(block.width), static_cast<uint32_t>(block.height), width,
-                                    height));
+    affine->SetScale(
+        PhomatFitScale(static_cast<uint32_t>(block.width), static_cast<uint32_t>(block.height), width, height));
     manipulator->SetAffine(affine.release());
     std::unique_ptr<Lut> lut(manipulator->NewLut(options.format));
     lut->SetLevel(options.level);

@@ -22,13 +22,13 @@ enum class Mirror { kNone, kH, kV, kBoth };
 
 // Settings of one call, as the option words leave them.
 struct TransformOptions {
-    double scale = 1.0;                         // -scale as a number
-    bool fit = false;                           // -scale fit; stays set once given
-    int method = kInterpolationPoint;           // -interpolation
-    double angle = 0.0;                         // -angle, degrees
-    double xpan = 0.0;                          // -xpan, a whole number of source pixels
-    double ypan = 0.0;                          // -ypan, a whole number of source pixels
-    Mirror mirror = Mirror::kNone;              // -mirror
+    double scale = 1.0;                // -scale as a number
+    bool fit = false;                  // -scale fit; stays set once given
+    int method = kInterpolationPoint;  // -interpolation
+    double angle = 0.0;                // -angle, degrees
+    double xpan = 0.0;                 // -xpan, a whole number of source pixels
+    double ypan = 0.0;                 // -ypan, a whole number of source pixels
+    Mirror mirror = Mirror::kNone;     // -mirror
 };
 
 enum class TransformOption { kScale, kInterpolation, kAngle, kXPan, kYPan, kMirror };
@@ -112,8 +112,7 @@ int Transform(Tcl_Interp* interp, int argc, const char* argv[]) {
     if (PhomatGetPhotoBlock(interp, sourcePhoto, sourceName, sourceBlock) != TCL_OK) return TCL_ERROR;
     Tk_PhotoGetImage(destinationPhoto, &destinationBlock);
     trace.Debug("src(width %d, height %d, pixelPtr %p, pitch %d, pixelSize %d)\n", sourceBlock.width,
-                sourceBlock.height, static_cast<void*>(sourceBlock.pixelPtr), sourceBlock.pitch,
-                sourceBlock.pixelSize);
+                sourceBlock.height, static_cast<void*>(sourceBlock.pixelPtr), sourceBlock.pitch, sourceBlock.pixelSize);
     trace.Debug("des(width %d, height %d, pixelPtr %p, pitch %d, pixelSize %d)\n", destinationBlock.width,
                 destinationBlock.height, static_cast<void*>(destinationBlock.pixelPtr), destinationBlock.pitch,
                 destinationBlock.pixelSize);

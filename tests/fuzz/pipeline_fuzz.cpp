@@ -24,9 +24,9 @@ namespace {
                  "pipeline_fuzz: %s (byte %ld)\n"
                  "  source format %d %ux%u, destination %ux%u, method %d, lut %d level %d width %d\n"
                  "  scale %.17g angle %.17g pan %.17g %.17g mirror %d%d\n",
-                 what, index, c.sourceFormat, c.sourceWidth, c.sourceHeight, c.destinationWidth,
-                 c.destinationHeight, c.method, static_cast<int>(c.lut), c.level, c.width, c.scale, c.angle,
-                 c.xpan, c.ypan, c.hmirror, c.vmirror);
+                 what, index, c.sourceFormat, c.sourceWidth, c.sourceHeight, c.destinationWidth, c.destinationHeight,
+                 c.method, static_cast<int>(c.lut), c.level, c.width, c.scale, c.angle, c.xpan, c.ypan, c.hmirror,
+                 c.vmirror);
     std::abort();
 }
 
@@ -52,8 +52,8 @@ Lut* MakeLut(const ImageManipulator& manipulator, const PipelineCase& c) {
 // RGBA layout, as the commands run it, or the ARGB of the exchange before
 // it) that starts as prefill (one byte per destination byte), and returns the
 // destination's bytes.
-std::vector<uint8_t> RunInto(const PipelineCase& c, Image& source, const std::vector<uint8_t>& prefill,
-                             RunPath path, PixelFormat format = kPixelFormatRGBA) {
+std::vector<uint8_t> RunInto(const PipelineCase& c, Image& source, const std::vector<uint8_t>& prefill, RunPath path,
+                             PixelFormat format = kPixelFormatRGBA) {
     Image destination(format, c.destinationWidth, c.destinationHeight);
     if (destination.Bytes() != prefill.size()) Fail(c, "destination byte count", destination.Bytes());
     std::copy(prefill.begin(), prefill.end(), destination.Data());
@@ -94,7 +94,8 @@ std::vector<uint8_t> OldExchange(const PipelineCase& c, Image& source) {
         working = converted.get();
     }
     const std::size_t bytes = std::size_t{c.destinationWidth} * c.destinationHeight * 4;
-    std::vector<uint8_t> argb = RunInto(c, *working, std::vector<uint8_t>(bytes, 0x5A), RunPath::kGeneric, kPixelFormatARGB);
+    std::vector<uint8_t> argb =
+        RunInto(c, *working, std::vector<uint8_t>(bytes, 0x5A), RunPath::kGeneric, kPixelFormatARGB);
     std::vector<uint8_t> rgba(bytes);
     for (std::size_t i = 0; i < bytes; i += 4) {
         std::copy(argb.begin() + i + 1, argb.begin() + i + 4, rgba.begin() + i);
@@ -137,10 +138,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
     }
     if (const long at = FirstDifference(zeros, ones); at >= 0) {
-        Fail(c, accessor ? "a run left a destination byte unwritten, or the vector and portable runs differ" : "destination half written",
+        Fail(c,
+             accessor ? "a run left a destination byte unwritten, or the vector and portable runs differ"
+                      : "destination half written",
              at);
     }
-    if (const long at = FirstDifference(zeros, generic); at >= 0) Fail(c, "the specialised and the generic run differ", at);
+    if (const long at = FirstDifference(zeros, generic); at >= 0)
+        Fail(c, "the specialised and the generic run differ", at);
     if (const long at = FirstDifference(zeros, OldExchange(c, source)); at >= 0) {
         Fail(c, "the RGBA exchange and the old ARGB one differ", at);
     }

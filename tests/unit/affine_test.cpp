@@ -288,9 +288,9 @@ TEST(Affine, MatrixAgreesWithTheClosedForm) {
     };
     for (const Case& c : cases) {
         const Params& p = c.params;
-        SCOPED_TRACE(::testing::Message() << p.dw << "x" << p.dh << " <- " << p.sw << "x" << p.sh << " scale "
-                                          << p.scale << " angle " << p.angle << " pan " << p.xpan << "," << p.ypan
-                                          << " mirror " << p.hmirror << p.vmirror);
+        SCOPED_TRACE(::testing::Message()
+                     << p.dw << "x" << p.dh << " <- " << p.sw << "x" << p.sh << " scale " << p.scale << " angle "
+                     << p.angle << " pan " << p.xpan << "," << p.ypan << " mirror " << p.hmirror << p.vmirror);
         const Affine affine = Loaded(p);
         std::vector<std::pair<double, double>> points;
         for (uint32_t row = 0; row < p.dh; ++row)

@@ -33,16 +33,11 @@ TEST(BicubicWeight, KernelValues) {
     const struct {
         double t, a, b, c;
     } cases[] = {
-        {0.0, 4.0 / 6, 1.0, 1.0},
-        {0.5, 2.875 / 6, 0.5625, 0.625},
-        {1.0, 1.0 / 6, 0.0, 0.0},
-        {1.5, 0.125 / 6, -0.0625, -0.125},
-        {2.0, 0.0, 0.0, 0.0},
-        {-0.5, 0.0, 0.0, 0.0},
-        {2.5, 0.0, 0.0, 0.0},
-        {kNaN, 0.0, 0.0, 0.0},
-        {kInf, 0.0, 0.0, 0.0},
-        {-kInf, 0.0, 0.0, 0.0},
+        {0.0, 4.0 / 6, 1.0, 1.0}, {0.5, 2.875 / 6, 0.5625, 0.625},
+        {1.0, 1.0 / 6, 0.0, 0.0}, {1.5, 0.125 / 6, -0.0625, -0.125},
+        {2.0, 0.0, 0.0, 0.0},     {-0.5, 0.0, 0.0, 0.0},
+        {2.5, 0.0, 0.0, 0.0},     {kNaN, 0.0, 0.0, 0.0},
+        {kInf, 0.0, 0.0, 0.0},    {-kInf, 0.0, 0.0, 0.0},
     };
     const InterpolationBicubicA a;
     const InterpolationBicubicB b;
@@ -65,8 +60,8 @@ TEST(BicubicWeight, ColumnWeightsSumToOne) {
         auto kernel = Kernel(code);
         for (double fx : {0.0, 1e-9, 0.1, 0.25, 1.0 / 3, 0.5, 0.6180339887, 0.75, 0.9, 0.999999, justBelowOne}) {
             // The four distances as the sampler forms them.
-            const double sum = kernel->Weight(fx + 1) + kernel->Weight(fx) + kernel->Weight(1 - fx) +
-                               kernel->Weight((1 - fx) + 1);
+            const double sum =
+                kernel->Weight(fx + 1) + kernel->Weight(fx) + kernel->Weight(1 - fx) + kernel->Weight((1 - fx) + 1);
             EXPECT_NEAR(sum, 1.0, 1e-12) << "code " << code << " fx " << fx;
         }
     }
@@ -227,20 +222,31 @@ TEST(InterpolationBicubic, PointSampleWhereTheNeighbourhoodLeavesTheSource) {
         double x, y;
         bool full;
     } cases[] = {
-        {6, 6, 0.9, 2, false},  {6, 6, 0.999, 2, false}, {6, 6, 1.0, 2, true},  {6, 6, 2.5, 2, true},
-        {6, 6, 3.99, 2, true},  {6, 6, 4.0, 2, false},   {6, 6, 5.9, 2, false}, {6, 6, -0.5, 2, false},
-        {6, 6, 2, 0.9, false},  {6, 6, 2, 1.0, true},    {6, 6, 2, 3.99, true}, {6, 6, 2, 4.0, false},
-        {6, 6, kNaN, 2, false}, {6, 6, 2, kNaN, false},
+        {6, 6, 0.9, 2, false},
+        {6, 6, 0.999, 2, false},
+        {6, 6, 1.0, 2, true},
+        {6, 6, 2.5, 2, true},
+        {6, 6, 3.99, 2, true},
+        {6, 6, 4.0, 2, false},
+        {6, 6, 5.9, 2, false},
+        {6, 6, -0.5, 2, false},
+        {6, 6, 2, 0.9, false},
+        {6, 6, 2, 1.0, true},
+        {6, 6, 2, 3.99, true},
+        {6, 6, 2, 4.0, false},
+        {6, 6, kNaN, 2, false},
+        {6, 6, 2, kNaN, false},
         // Narrower or lower than 4 pixels: never a full neighbourhood.
-        {3, 8, 1.0, 3, false},  {8, 3, 3, 1.0, false},   {4, 4, 1.0, 1.0, true}, {4, 4, 1.5, 1.99, true},
+        {3, 8, 1.0, 3, false},
+        {8, 3, 3, 1.0, false},
+        {4, 4, 1.0, 1.0, true},
+        {4, 4, 1.5, 1.99, true},
         {4, 4, 2.0, 1.0, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.w << "x" << c.h << " at " << c.x << "," << c.y);
         Image image(kPixelFormatARGB, c.w, c.h);
-        testimages::Fill(image, [](int x, int y) {
-            return Pixel(0, static_cast<uint8_t>(x + 10 * y), 9, 9);
-        });
+        testimages::Fill(image, [](int x, int y) { return Pixel(0, static_cast<uint8_t>(x + 10 * y), 9, 9); });
         auto acc = AccessorOf(image);
         testimages::SpyAccessor spy(image);
         InterpolationPoint point;

@@ -18,10 +18,14 @@ TEST(Image, ByteCountsAndAccessorKinds) {
         bool hasAccessor;
     };
     const Case cases[] = {
-        {kPixelFormatI16, 1, 1, 2, true},   {kPixelFormatI16, 3, 2, 12, true},
-        {kPixelFormatRGB, 3, 2, 18, true},  {kPixelFormatARGB, 3, 2, 24, true},
-        {kPixelFormatARGB, 0, 5, 0, true},  {kPixelFormatARGB, 5, 0, 0, true},
-        {4, 3, 2, 0, false},                {0, 3, 2, 0, false},
+        {kPixelFormatI16, 1, 1, 2, true},
+        {kPixelFormatI16, 3, 2, 12, true},
+        {kPixelFormatRGB, 3, 2, 18, true},
+        {kPixelFormatARGB, 3, 2, 24, true},
+        {kPixelFormatARGB, 0, 5, 0, true},
+        {kPixelFormatARGB, 5, 0, 0, true},
+        {4, 3, 2, 0, false},
+        {0, 3, 2, 0, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "format " << c.format << " " << c.width << "x" << c.height);

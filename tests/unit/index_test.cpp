@@ -28,9 +28,8 @@ TEST(TruncateToIndex, TruncatesTowardZero) {
         double v;
         int32_t index;
     } cases[] = {
-        {0.0, 0},   {-0.0, 0},  {0.49, 0},  {0.5, 0},   {0.999, 0},  {1.0, 1},
-        {2.7, 2},   {-0.5, 0},  {-0.99, 0}, {-1.0, -1}, {-1.5, -1},  {-2.7, -2},
-        {4.9e-324, 0},  // smallest subnormal
+        {0.0, 0},  {-0.0, 0},  {0.49, 0},  {0.5, 0},   {0.999, 0}, {1.0, 1},      {2.7, 2},
+        {-0.5, 0}, {-0.99, 0}, {-1.0, -1}, {-1.5, -1}, {-2.7, -2}, {4.9e-324, 0},  // smallest subnormal
     };
     for (const auto& c : cases) EXPECT_EQ(TruncateToIndex(c.v), c.index) << c.v;
 }
@@ -93,8 +92,8 @@ TEST(NeighbourhoodInside, ExtremeIndicesAreOutsideWithoutOverflow) {
     Image image(kPixelFormatARGB, 4, 4);
     auto acc = AccessorOf(image);
     ASSERT_TRUE(NeighbourhoodInside(*acc, 1, 1, -1, 2));
-    for (auto [col, row] : {std::pair{kMax, 1}, std::pair{1, kMax}, std::pair{kMax - 1, kMax - 1},
-                            std::pair{kMin, 1}, std::pair{1, kMin}, std::pair{kMin, kMin}, std::pair{kMax, kMin}}) {
+    for (auto [col, row] : {std::pair{kMax, 1}, std::pair{1, kMax}, std::pair{kMax - 1, kMax - 1}, std::pair{kMin, 1},
+                            std::pair{1, kMin}, std::pair{kMin, kMin}, std::pair{kMax, kMin}}) {
         EXPECT_FALSE(NeighbourhoodInside(*acc, col, row, -1, 2)) << col << "," << row;
         EXPECT_FALSE(NeighbourhoodInside(*acc, col, row, 0, 1)) << col << "," << row;
     }
@@ -110,8 +109,8 @@ TEST(Interpolation, ExtremePositionsReadTheOutOfRangePixel) {
         std::make_unique<InterpolationPoint>(), std::make_unique<InterpolationBilinear>(),
         std::make_unique<InterpolationBicubicA>(), std::make_unique<InterpolationBicubicB>(),
         std::make_unique<InterpolationBicubicC>()};
-    const double extremes[] = {kNaN, kInf, -kInf, 2147483647.0, 2147483646.6, 2147483648.0, -2147483648.0,
-                               -2147483647.6, -2147483649.0, 1e300, -1e300};
+    const double extremes[] = {kNaN,          kInf,          -kInf,         2147483647.0, 2147483646.6, 2147483648.0,
+                               -2147483648.0, -2147483647.6, -2147483649.0, 1e300,        -1e300};
     for (auto& method : methods) {
         method->SetAccessor(acc.get());
         for (double e : extremes) {

@@ -46,7 +46,7 @@ void ExpectSamePixel(const Pixel& actual, const Pixel& expected) {
 
 TEST(Interpolation, ConstructorsSetTheCodeAndNoAccessor) {
     const std::pair<std::unique_ptr<Interpolation>, int> cases[] = {
-        {std::make_unique<InterpolationPoint>(), 1},   {std::make_unique<InterpolationBilinear>(), 2},
+        {std::make_unique<InterpolationPoint>(), 1},    {std::make_unique<InterpolationBilinear>(), 2},
         {std::make_unique<InterpolationBicubicA>(), 3}, {std::make_unique<InterpolationBicubicB>(), 4},
         {std::make_unique<InterpolationBicubicC>(), 5},
     };
@@ -75,9 +75,9 @@ TEST(InterpolationPoint, TruncatesXPlusHalfSoColumnZeroAnswersForTwoUnits) {
         int col;  // along x, width 4
         int row;  // along y, height 3
     } cases[] = {
-        {-1.6, -1, -1}, {-1.5, -1, -1}, {-1.4, 0, 0}, {-0.5, 0, 0}, {0.0, 0, 0},  {0.49, 0, 0},
-        {0.5, 1, 1},    {1.49, 1, 1},   {1.5, 2, 2},  {2.49, 2, 2}, {2.5, 3, -1}, {3.49, 3, -1},
-        {3.5, -1, -1},  {7.0, -1, -1},  {kNaN, -1, -1},
+        {-1.6, -1, -1}, {-1.5, -1, -1}, {-1.4, 0, 0},  {-0.5, 0, 0},  {0.0, 0, 0},
+        {0.49, 0, 0},   {0.5, 1, 1},    {1.49, 1, 1},  {1.5, 2, 2},   {2.49, 2, 2},
+        {2.5, 3, -1},   {3.49, 3, -1},  {3.5, -1, -1}, {7.0, -1, -1}, {kNaN, -1, -1},
     };
     auto argb = CodedArgb(4, 3);
     auto i16 = CodedI16(4, 3);

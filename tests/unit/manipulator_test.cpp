@@ -245,16 +245,55 @@ TEST(ImageManipulator, MapsDestinationPixelsToSourcePixels) {
         {"vmirror", 4, 3, 4, 3, 1, 0, 0, 0, false, true, {{-1, -1, -1, -1}, {20, 21, 22, 23}, {10, 11, 12, 13}}},
         // Clockwise: the pixel right of the centre shows the one above it.
         {"quarter turn",
-         4, 4, 4, 4, 1, 90, 0, 0, false, false,
+         4,
+         4,
+         4,
+         4,
+         1,
+         90,
+         0,
+         0,
+         false,
+         false,
          {{-1, 30, 20, 10}, {-1, 31, 21, 11}, {-1, 32, 22, 12}, {-1, 33, 23, 13}}},
         // No half-pixel offset: each source pixel covers destination pixels
         // 2k - 1 and 2k, and the last column and row fall outside.
-        {"scale 2", 2, 2, 4, 4, 2, 0, 0, 0, false, false,
+        {"scale 2",
+         2,
+         2,
+         4,
+         4,
+         2,
+         0,
+         0,
+         0,
+         false,
+         false,
          {{0, 1, 1, -1}, {10, 11, 11, -1}, {10, 11, 11, -1}, {-1, -1, -1, -1}}},
         // x = -1 still reads column 0, which answers for x from -1.5 to 0.5.
-        {"pan right 1, up 1", 4, 3, 4, 3, 1, 0, 1, -1, false, false,
+        {"pan right 1, up 1",
+         4,
+         3,
+         4,
+         3,
+         1,
+         0,
+         1,
+         -1,
+         false,
+         false,
          {{10, 10, 11, 12}, {20, 20, 21, 22}, {-1, -1, -1, -1}}},
-        {"smaller destination, centred", 5, 5, 3, 3, 1, 0, 0, 0, false, false,
+        {"smaller destination, centred",
+         5,
+         5,
+         3,
+         3,
+         1,
+         0,
+         0,
+         0,
+         false,
+         false,
          {{11, 12, 13}, {21, 22, 23}, {31, 32, 33}}},
     };
     for (const MappingCase& c : cases) {
@@ -377,7 +416,8 @@ TEST(ImageManipulator, RunTwiceComposesAnewFromTheCurrentParts) {
     m.GetAffine()->SetMirror(false, false);
     m.SetDestination(&wide);
     m.Run();
-    testimages::ExpectGrid(SourceCodes(wide), {{0, 0, 1, 2, 3, -1}, {10, 10, 11, 12, 13, -1}, {20, 20, 21, 22, 23, -1}});
+    testimages::ExpectGrid(SourceCodes(wide),
+                           {{0, 0, 1, 2, 3, -1}, {10, 10, 11, 12, 13, -1}, {20, 20, 21, 22, 23, -1}});
 
     // A new window level: the table is rebuilt for the second run.
     auto gray = testimages::I16Image(2, 1, [](int x, int) { return x * 1000; });

@@ -17,8 +17,8 @@ struct Fields {
     }
 };
 std::ostream& operator<<(std::ostream& os, const Fields& f) {
-    return os << "{format " << f.format << ", value " << f.value << ", argb " << f.a << "," << f.r << ","
-              << f.g << "," << f.b << "}";
+    return os << "{format " << f.format << ", value " << f.value << ", argb " << f.a << "," << f.r << "," << f.g << ","
+              << f.b << "}";
 }
 Fields Of(const Pixel& p) { return {p.Format(), p.Value(), p.Alpha(), p.Red(), p.Green(), p.Blue()}; }
 

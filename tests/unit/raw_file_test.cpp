@@ -50,8 +50,10 @@ TEST_F(RawFileTest, FilesOfEachLength) {
         size_t fileBytes;
         RawFileRead expected;
     };
-    const Case cases[] = {
-        {10, RawFileRead::kRead}, {11, RawFileRead::kRead}, {9, RawFileRead::kCannotRead}, {0, RawFileRead::kCannotRead}};
+    const Case cases[] = {{10, RawFileRead::kRead},
+                          {11, RawFileRead::kRead},
+                          {9, RawFileRead::kCannotRead},
+                          {0, RawFileRead::kCannotRead}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fileBytes);
         std::vector<uint8_t> content(c.fileBytes);

@@ -33,9 +33,8 @@ struct RunCase {
 std::string Describe(const RunCase& s) {
     std::ostringstream out;
     out << "format " << s.format << " src " << s.sw << "x" << s.sh << " dst " << s.dw << "x" << s.dh << " method "
-        << s.method << " scale " << s.scale << " angle " << s.angle << " pan " << s.xpan << "," << s.ypan
-        << " mirror " << s.hmirror << s.vmirror << " lut " << (s.windowed ? "window " : "default ") << s.level << "/"
-        << s.width;
+        << s.method << " scale " << s.scale << " angle " << s.angle << " pan " << s.xpan << "," << s.ypan << " mirror "
+        << s.hmirror << s.vmirror << " lut " << (s.windowed ? "window " : "default ") << s.level << "/" << s.width;
     return out.str();
 }
 
@@ -123,9 +122,23 @@ TEST(SpecialisedRun, RandomSetupsGiveTheGenericBytes) {
     std::mt19937 rng(20240601);
     // 16 / 2^31 and its neighbours put positions around the limits of a
     // signed 32-bit index, where truncation gives INT32_MIN.
-    const double scales[] = {1,    2,    0.5,  1.7, 0.31, -1,     -0.37,   -2.5,
-                             1e-3, 1e3,  1e6,  kNaN, 1e-300, 3.0 / 7, 16 / 2147483648.0,
-                             16 / 2147483000.0, -16 / 2147484000.0};
+    const double scales[] = {1,
+                             2,
+                             0.5,
+                             1.7,
+                             0.31,
+                             -1,
+                             -0.37,
+                             -2.5,
+                             1e-3,
+                             1e3,
+                             1e6,
+                             kNaN,
+                             1e-300,
+                             3.0 / 7,
+                             16 / 2147483648.0,
+                             16 / 2147483000.0,
+                             -16 / 2147484000.0};
     const double angles[] = {0, 30, 90, -90, 180, 45, -13.7, 271.3, 1e-9, 359.999};
     auto pick = [&](auto& array) { return array[rng() % (sizeof(array) / sizeof(array[0]))]; };
     for (int n = 0; n < 3000; ++n) {
@@ -136,8 +149,7 @@ TEST(SpecialisedRun, RandomSetupsGiveTheGenericBytes) {
         s.dw = rng() % 4 == 0 ? s.sw : pick(kSizes);
         s.dh = rng() % 4 == 0 ? s.sh : pick(kSizes);
         s.method = 1 + static_cast<int>(rng() % 5);
-        s.scale = rng() % 3 == 0 ? std::ldexp(double(rng() % 4096) + 1, -static_cast<int>(rng() % 12))
-                                 : pick(scales);
+        s.scale = rng() % 3 == 0 ? std::ldexp(double(rng() % 4096) + 1, -static_cast<int>(rng() % 12)) : pick(scales);
         s.angle = rng() % 4 == 0 ? double(rng() % 36000) / 100.0 - 180.0 : pick(angles);
         s.xpan = rng() % 2 ? 0.0 : double(int(rng() % 9) - 4) + (rng() % 3 == 0 ? 0.25 : 0.0);
         s.ypan = rng() % 2 ? 0.0 : double(int(rng() % 9) - 4) + (rng() % 3 == 0 ? 0.5 : 0.0);
@@ -320,8 +332,8 @@ TEST(SpecialisedRun, UnturnedI16PointSamplingGivesTheGenericBytes) {
     uint32_t seed = 500;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const RunCase s{kPixelFormatI16, c.sw,     c.sh,  c.dw,       c.dh,    1,       c.scale, 0,
-                        c.xpan,          0,        c.hmirror, false, c.windowed, c.level, c.width};
+        const RunCase s{kPixelFormatI16, c.sw, c.sh,      c.dw,  c.dh,       1,       c.scale, 0,
+                        c.xpan,          0,    c.hmirror, false, c.windowed, c.level, c.width};
         ExpectSameBytes(s, ++seed, FillWithExtremes);
     }
 }
