@@ -60,6 +60,8 @@ test)
     want python3-pip $python -m pip --version
     want python3-venv $python -c 'import ensurepip'
     want python3-pydicom $python -c 'import pydicom'
+    # Img's window format lets the photo tests read what Tk shows.
+    want libtk-img have_deb libtk-img
     want xdotool have_cmd xdotool
     want x11-apps have_cmd xwd
     ;;
