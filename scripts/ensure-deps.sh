@@ -60,6 +60,7 @@ test)
     want python3-pip $python -m pip --version
     want python3-venv $python -c 'import ensurepip'
     want python3-pydicom $python -c 'import pydicom'
+    want python3-mypy $python -c 'import mypy'
     # Img's window format lets the photo tests read what Tk shows.
     want libtk-img have_deb libtk-img
     want xdotool have_cmd xdotool
