@@ -24,28 +24,12 @@ Pillow's ImageTk it prints a skip line for that row and goes on.
 import argparse
 import os
 import statistics
-import subprocess
 import sys
 import tempfile
 import time
 
 LEVEL, WINDOW = 40, 400
 SIZES = (512, 2048)
-
-
-def start_xvfb():
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as ready:
-        number = ready.readline().strip()
-    if not number:
-        server.kill()
-        sys.exit("Xvfb did not start")
-    os.environ["DISPLAY"] = ":" + number
-    return server
 
 
 def ct_slice(np, size):
@@ -88,8 +72,10 @@ def main():
         Image = ImageTk = None
         print(f"skip pillow: {error} (Debian: python3-pil, python3-pil.imagetk)")
 
-    server = None if os.environ.get("DISPLAY") else start_xvfb()
-    try:
+    sys.path.insert(0, os.path.join(os.path.dirname(here), "tests", "python"))
+    from xdisplay import x_display
+
+    with x_display():
         root = tkinter.Tk()
         root.withdraw()
         print(f"phomat {phomat.load(root)} from {os.path.dirname(phomat.__file__)}, Tk "
@@ -98,10 +84,6 @@ def main():
         for size in SIZES:
             measure(np, tkinter, phomat, _array, _commands, Image, ImageTk, root, size, args.repeat)
         root.destroy()
-    finally:
-        if server:
-            server.kill()
-            server.wait()
     return 0
 
 

@@ -4,10 +4,9 @@ session, and photos read back as RGBA bytes.
 The package under test is the one on sys.path: ctest puts the staged copy
 of the build directory (BUILD/python) there through PYTHONPATH.
 """
-import os
-import subprocess
-
 import pytest
+
+from xdisplay import x_display
 
 tkinter = pytest.importorskip("tkinter", reason="python3-tk is missing (Debian: apt-get install python3-tk)")
 
@@ -15,26 +14,8 @@ tkinter = pytest.importorskip("tkinter", reason="python3-tk is missing (Debian: 
 @pytest.fixture(scope="session", autouse=True)
 def display():
     """A private Xvfb when no DISPLAY is set; its display name otherwise."""
-    if os.environ.get("DISPLAY"):
-        yield os.environ["DISPLAY"]
-        return
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24", "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as ready:
-        number = ready.readline().strip()
-    if not number:
-        server.kill()
-        pytest.fail("Xvfb did not start")
-    os.environ["DISPLAY"] = ":" + number
-    try:
-        yield os.environ["DISPLAY"]
-    finally:
-        del os.environ["DISPLAY"]
-        server.kill()
-        server.wait()
+    with x_display() as name:
+        yield name
 
 
 @pytest.fixture(scope="session")

@@ -11,10 +11,11 @@ package python3-tk) it prints a line starting with SKIPPED and exits 0.
 """
 import os
 import struct
-import subprocess
 import sys
 import tempfile
 import unittest
+
+from xdisplay import x_display
 
 try:
     import tkinter
@@ -23,23 +24,6 @@ except ImportError:
     sys.exit(0)
 
 BUILD_DIR = None
-
-
-def start_xvfb():
-    """Starts a private Xvfb and points DISPLAY at it; returns the process."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", "640x480x24",
-         "-nolisten", "tcp"],
-        pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    with os.fdopen(read_end) as ready:
-        number = ready.readline().strip()
-    if not number:
-        server.kill()
-        raise RuntimeError("Xvfb did not start")
-    os.environ["DISPLAY"] = ":" + number
-    return server
 
 
 class TkinterClient(unittest.TestCase):
@@ -133,13 +117,8 @@ def main():
     global BUILD_DIR
     if len(sys.argv) > 1:
         BUILD_DIR = os.path.abspath(sys.argv.pop(1))
-    server = start_xvfb() if not os.environ.get("DISPLAY") else None
-    try:
+    with x_display():
         program = unittest.main(exit=False, verbosity=2)
-    finally:
-        if server:
-            server.kill()
-            server.wait()
     sys.exit(0 if program.result.wasSuccessful() else 1)
 
 
