@@ -109,23 +109,13 @@ proc burst {child} {
     }
 }
 
-# A full drawing with the method chosen: window changes by key, no drag.
-proc fullCost {child} {
+# Median ms of updates that alternate two keys: window presets (F1, F4)
+# for a full drawing with the method chosen, no drag; Prior and Next for a
+# slice change.
+proc keyCost {child keyA keyB} {
     set times {}
     for {set i 0} {$i < $::updates} {incr i} {
-        set key [expr {$i % 2 ? "F1" : "F4"}]
-        set t0 [clock microseconds]
-        $child eval [list event generate .c <Key-$key>]
-        $child eval update
-        lappend times [expr {([clock microseconds] - $t0) / 1000.0}]
-    }
-    median $times
-}
-
-proc sliceCost {child} {
-    set times {}
-    for {set i 0} {$i < $::updates} {incr i} {
-        set key [expr {$i % 2 ? "Prior" : "Next"}]
+        set key [expr {$i % 2 ? $keyA : $keyB}]
         set t0 [clock microseconds]
         $child eval [list event generate .c <Key-$key>]
         $child eval update
@@ -180,7 +170,7 @@ foreach {label file w h size} [list \
     "2048^2 picture, 1600x1145 view" $big 2048 2048 1600x1145] {
     foreach method {point linear cubic-a cubic-b cubic-c} {
         set child [startViewer -size $size -interpolation $method -width $w -height $h $file]
-        set full [fullCost $child]
+        set full [keyCost $child F1 F4]
         set path [$child eval {set ::view::V(path)}]
         set ms [dragCost $child]
         set tk [tkCopyCost $child]
@@ -196,7 +186,7 @@ foreach {label file w h size} [list \
     }
 }
 set child [startViewer -size 512x512 -width 512 -height 512 $vol]
-set ms [sliceCost $child]
+set ms [keyCost $child Prior Next]
 set tk [tkCopyCost $child]
 puts [format "%-48s %7s %7.2f %7.2f %6.1f %s" "volume 512^2 x 20, slice change" - $ms $tk \
     [expr {$ms / $tk}] [$child eval {set ::view::V(path)}]]
