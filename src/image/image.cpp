@@ -37,6 +37,7 @@ void Image::FreeBuffer::operator()(uint8_t* data) const { std::free(data); }
 
 uint32_t Image::BytesPerPixel(int format) {
     switch (format) {
+    case kPixelFormatGray: return 1;
     case kPixelFormatI16: return 2;
     case kPixelFormatRGB: return 3;
     case kPixelFormatARGB:
@@ -68,6 +69,7 @@ PixelAccessor* Image::NewAccessor() {
     case kPixelFormatRGB: return new PixelAccessorRGB(this);
     case kPixelFormatARGB: return new PixelAccessorARGB(this);
     case kPixelFormatRGBA: return new PixelAccessorRGBA(this);
+    case kPixelFormatGray: return new PixelAccessorGray(this);
     default: return nullptr;
     }
 }

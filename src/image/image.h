@@ -28,8 +28,9 @@ public:
     uint8_t* Data() { return data_; }
     const uint8_t* Data() const { return data_; }
 
-    // A new accessor for formats I16, RGB and ARGB, null for any other. The
-    // caller owns it and deletes it through its PixelAccessor pointer.
+    // A new accessor for formats I16, RGB, ARGB, RGBA and Gray, null for any
+    // other. The caller owns it and deletes it through its PixelAccessor
+    // pointer.
     PixelAccessor* NewAccessor();
 
     // Bytes per pixel of a format, 0 for an unknown one.

@@ -31,6 +31,11 @@ PixelAccessorRGB::PixelAccessorRGB(Image* image) : PixelAccessor(image, 3), data
     CheckImage(trace, image);
 }
 
+PixelAccessorGray::PixelAccessorGray(Image* image) : PixelAccessor(image, 1), data_(DataOf(image)) {
+    ScopeTrace trace("PixelAccessorGray::PixelAccessorGray", true);
+    CheckImage(trace, image);
+}
+
 PixelAccessorARGB::PixelAccessorARGB(Image* image) : PixelAccessorFourBytes(image, DataOf(image)) {
     ScopeTrace trace("PixelAccessorARGB::PixelAccessorARGB", true);
     CheckImage(trace, image);

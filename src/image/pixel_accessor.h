@@ -130,6 +130,46 @@ private:
     uint8_t* data_;  // the buffer; three bytes per pixel
 };
 
+// One gray byte; reads as opaque ARGB gray, stores the red channel. Meant for
+// the results of I16 sources, whose pixels are gray.
+class PixelAccessorGray final : public PixelAccessor {
+public:
+    explicit PixelAccessorGray(Image* image);
+
+    static Pixel DefaultPixel() { return PixelOfWord(kOutsideWord); }
+
+    void Set(int col, int row, const Pixel& pixel) override {
+        ScopeTrace trace("PixelAccessorGray::Set", false);
+        if (pixel.Format() != kPixelFormatARGB) trace.Error("wrong pixel format. %d\n", pixel.Format());
+        if (!Contains(col, row)) return;
+        const int64_t index = IndexOf(col, row);
+        if (!InBuffer(index)) {
+            trace.Error("offset is wrong. %d, %d %d/%d\n", col, row, static_cast<int>(index), bytes_);
+            return;
+        }
+        Store(data_ + index, pixel);
+    }
+    Pixel Current() const override { return At(cursor_); }
+    Pixel Get(int col, int row) const override {
+        ScopeTrace trace("PixelAccessorGray::Get", false);
+        if (!Contains(col, row)) return DefaultPixel();
+        const int64_t index = IndexOf(col, row);
+        if (!InBuffer(index)) {
+            trace.Debug("offset is wrong. %d, %d %d/%d\n", col, row, static_cast<int>(index), bytes_);
+            return DefaultPixel();
+        }
+        return Load(data_ + index);
+    }
+
+    static Pixel Load(const uint8_t* p) { return PixelOfWord(GrayLayout::Word(p)); }
+    static void Store(uint8_t* p, const Pixel& pixel) { GrayLayout::Store(p, WordOfPixel(pixel)); }
+
+private:
+    Pixel At(int64_t index) const { return InBuffer(index) ? Load(data_ + index) : DefaultPixel(); }
+
+    uint8_t* data_;  // the buffer; one byte per pixel
+};
+
 // Four bytes a pixel in one of two orders, A, R, G, B (the working layout)
 // or R, G, B, A (Tk's photo layout): one body serves both, with the names
 // that their traces carry. Both read and store ARGB pixels.

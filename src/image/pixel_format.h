@@ -10,4 +10,8 @@ enum PixelFormat : int {
     // Bytes R, G, B, A: how Tk stores a photo. The commands read a source photo
     // in place and hand Tk its result in this layout, so no copy is converted.
     kPixelFormatRGBA = 7,
+    // One gray byte: the result of an I16 picture through its window, which
+    // Tk takes as a block of one byte a pixel (a quarter of the bytes an RGBA
+    // result would write and Tk read).
+    kPixelFormatGray = 8,
 };

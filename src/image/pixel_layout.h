@@ -80,3 +80,14 @@ struct RgbaLayout {
     static uint32_t Word(const uint8_t* p) { return LoadWord(p); }
     static void Store(uint8_t* p, uint32_t word) { StoreWord(p, word); }
 };
+
+// One gray byte; reads as an opaque gray, stores the red channel (a gray
+// word's three colour channels are equal).
+struct GrayLayout {
+    static constexpr int kFormat = kPixelFormatGray;
+    static constexpr int kBytes = 1;
+    static constexpr bool kColour = true;
+    static constexpr bool kWordLoad = false;
+    static uint32_t Word(const uint8_t* p) { return PackWord(255, p[0], p[0], p[0]); }
+    static void Store(uint8_t* p, uint32_t word) { p[0] = static_cast<uint8_t>(WordChannel(word, 1)); }
+};

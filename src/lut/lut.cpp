@@ -45,12 +45,16 @@ void Lut::Load() {
     // call of a command, and most of it lies outside the window.
     int64_t v = std::min<int64_t>(std::max<int64_t>(lower, min_), int64_t{max_} + 1);
     std::memset(table_ + (min_ - base_), 0, static_cast<size_t>(v - min_));
-    // The ramp counts from its first written entry, not from lower.
+    // The ramp counts from its first written entry, not from lower. Keep in
+    // step with the vector form of this loop (gray_runs_avx2.cpp).
     const double step = 255.0 / width_;
+    ramp_.first = static_cast<int32_t>(v);
+    ramp_.step = step;
     for (double x = 0.0; v < upper; ++v, x += 1.0) {
         const double q = step * x;
         table_[v - base_] = q > 255.0 ? 255 : static_cast<uint8_t>(q);
     }
+    ramp_.end = static_cast<int32_t>(v);
     std::memset(table_ + (v - base_), 255, static_cast<size_t>(int64_t{max_} + 1 - v));
     dirty_ = false;
 }

@@ -4,6 +4,15 @@
 
 #include "image/pixel.h"
 
+// How a loaded I16 table is laid out: sample v maps to 0 below first, to
+// 255 from end on, and in between to the ramp's gray for v - first (Load's
+// loop, which a vector form of it must keep in step with).
+struct WindowRamp {
+    int32_t first = 0;  // sample of the ramp's first entry
+    int32_t end = 0;    // first sample after the ramp; at least first
+    double step = 0.0;  // 255 / window width
+};
+
 // Window level / window width table: maps a signed 16-bit sample through a
 // precomputed table and a gray palette to an opaque ARGB gray; colour pixels
 // pass through (RGB gains alpha 255). Load rebuilds the table only when the
@@ -38,6 +47,8 @@ public:
     }
     const uint8_t* Table() const { return table_; }
     const uint32_t* Palette() const { return palette_; }
+    // The ramp of the last Load of an I16 table.
+    const WindowRamp& Ramp() const { return ramp_; }
 
 private:
     int format_ = kPixelFormatNone;  // the PixelFormat the table was made for
@@ -49,4 +60,5 @@ private:
     bool dirty_ = false;             // table_ must be rebuilt before use
     uint8_t table_[65536] = {};      // gray level per sample value
     uint32_t palette_[256] = {};     // 0xAARRGGBB per gray level
+    WindowRamp ramp_;                // where Load put the ramp
 };

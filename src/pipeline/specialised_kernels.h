@@ -28,7 +28,7 @@ struct RunFrame {
     const uint8_t* source;  // source buffer, width x height pixels without gaps
     int64_t sourceWidth;    // at most INT32_MAX
     int64_t sourceHeight;   // at most INT32_MAX
-    uint8_t* destination;   // RGBA buffer, width x height pixels without gaps
+    uint8_t* destination;   // RGBA words (gray bytes for I16), width x height pixels without gaps
     uint32_t destinationWidth;
     uint32_t destinationHeight;
     // I16 sources: the gray level of sample v is grays[v + 32768] (the run's
@@ -300,18 +300,49 @@ using CubicAMethod = CubicMethod<InterpolationBicubicA, kInterpolationBicubicA>;
 using CubicBMethod = CubicMethod<InterpolationBicubicB, kInterpolationBicubicB>;
 using CubicCMethod = CubicMethod<InterpolationBicubicC, kInterpolationBicubicC>;
 
-// Words of I16 samples, one by one, through the run's two tables. The
-// tables are held here rather than read through the frame: the destination
-// stores are bytes, which may alias the frame's fields.
+// How the unturned point loop below turns I16 samples into destination
+// pixels and stores them: kBytes per pixel, Of(value) for one sample, Run
+// for consecutive ones, Store for one pixel (colour sources use Store
+// alone). The tables are held here rather than read through the frame: the
+// destination stores are bytes, which may alias the frame's fields.
+//
+// Words in Tk's RGBA layout, through the run's two tables.
 struct I16Runs {
+    static constexpr size_t kBytes = 4;
     const uint8_t* grays;
     const uint32_t* grayWords;
-    uint32_t Word(const uint8_t* p) const { return grayWords[grays[int32_t{I16Source::Value(p)} + 32768]]; }
+    uint32_t Of(int16_t value) const { return grayWords[grays[int32_t{value} + 32768]]; }
+    static void Store(uint8_t* out, uint32_t word) { StoreWord(out, word); }
     // count consecutive samples from in to words from out.
     void Run(const uint8_t* in, uint8_t* out, uint32_t count) const {
         const I16Runs local = *this;
-        for (uint32_t i = 0; i < count; ++i, in += 2, out += 4) StoreWord(out, local.Word(in));
+        for (uint32_t i = 0; i < count; ++i, in += 2, out += 4) StoreWord(out, local.Of(I16Source::Value(in)));
     }
+};
+
+// Gray bytes (a gray destination): the gray level itself, which is the red
+// of its word where the palette maps level g to g, g, g (the only tables
+// this loop is taken for).
+struct I16GrayRuns {
+    static constexpr size_t kBytes = 1;
+    const uint8_t* grays;
+    uint32_t Of(int16_t value) const { return grays[int32_t{value} + 32768]; }
+    static void Store(uint8_t* out, uint32_t gray) { *out = static_cast<uint8_t>(gray); }
+    void Run(const uint8_t* in, uint8_t* out, uint32_t count) const {
+        const uint8_t* table = grays + 32768;
+        for (uint32_t i = 0; i < count; ++i, in += 2) out[i] = table[I16Source::Value(in)];
+    }
+};
+
+// Gray bytes of count consecutive samples through the ramp of the I16 table
+// grays, with AVX2 where the processor has it (gray_runs_avx2.cpp): the bytes
+// that I16GrayRuns reads from that table.
+void GrayRunAvx2(const uint8_t* in, uint8_t* out, uint32_t count, const WindowRamp& ramp, const uint8_t* grays);
+
+// I16GrayRuns with its runs computed eight samples at a time.
+struct I16GrayVectorRuns : I16GrayRuns {
+    WindowRamp ramp;
+    void Run(const uint8_t* in, uint8_t* out, uint32_t count) const { GrayRunAvx2(in, out, count, ramp, grays); }
 };
 
 // Point sampling when the mapping neither turns nor shears (m01 and m10 are
@@ -322,10 +353,11 @@ struct I16Runs {
 // columns are mapped once per run, rows once per row, and a destination row
 // whose source row equals the previous one's is a copy of it. Where the
 // inside columns are consecutive source columns (scale 1), a row is read
-// as a run of pixels, an RGBA one copied whole. Runs gives the words of I16
-// samples (I16Runs, or the vector loop's own); colour sources ignore it.
+// as a run of pixels, an RGBA one copied whole. Runs (above) gives the
+// destination's pixels of I16 samples and stores them.
 template <class S, class Runs>
 void RunUnturnedPoint(const RunFrame& f, const Runs runs) {
+    static_assert(!S::kColour || Runs::kBytes == 4, "colour results are words");
     const uint32_t width = f.destinationWidth;
     const uint32_t height = f.destinationHeight;
     std::vector<int32_t> columns(width);  // source column, or -1 outside
@@ -344,8 +376,9 @@ void RunUnturnedPoint(const RunFrame& f, const Runs runs) {
     bool consecutive = true;
     for (uint32_t col = last; col < width && consecutive; ++col) consecutive = columns[col] < 0;
     uint32_t outside = kOutsideWord;  // the word of the accessor's default pixel
-    if constexpr (!S::kColour) outside = WordOfValue(f, kOutsideValue);
-    const size_t rowBytes = size_t{width} * 4;
+    if constexpr (!S::kColour) outside = runs.Of(kOutsideValue);
+    constexpr size_t kBytes = Runs::kBytes;
+    const size_t rowBytes = size_t{width} * kBytes;
     int32_t previous = 0;
     const double m10c = f.m10 * 0.0;
     for (uint32_t row = 0; row < height; ++row) {
@@ -358,12 +391,12 @@ void RunUnturnedPoint(const RunFrame& f, const Runs runs) {
         }
         previous = source;
         if (source < 0 || source >= f.sourceHeight) {
-            for (uint32_t col = 0; col < width; ++col) StoreWord(out + 4 * col, outside);
+            for (uint32_t col = 0; col < width; ++col) Runs::Store(out + kBytes * col, outside);
             continue;
         }
         const uint8_t* in = SourceAt<S>(f, 0, source);
         if (consecutive && first < last) {
-            for (uint32_t col = 0; col < first; ++col) StoreWord(out + 4 * col, outside);
+            for (uint32_t col = 0; col < first; ++col) Runs::Store(out + kBytes * col, outside);
             const uint8_t* run = in + int64_t{columns[first]} * S::kBytes;
             if constexpr (S::kWordLoad) {
                 std::memcpy(out + 4 * size_t{first}, run, 4 * size_t{last - first});
@@ -372,23 +405,23 @@ void RunUnturnedPoint(const RunFrame& f, const Runs runs) {
                     for (uint32_t col = first; col < last; ++col, run += S::kBytes)
                         StoreWord(out + 4 * col, S::Word(run));
                 } else {
-                    runs.Run(run, out + 4 * size_t{first}, last - first);
+                    runs.Run(run, out + kBytes * first, last - first);
                 }
             }
-            for (uint32_t col = last; col < width; ++col) StoreWord(out + 4 * col, outside);
+            for (uint32_t col = last; col < width; ++col) Runs::Store(out + kBytes * col, outside);
             continue;
         }
         for (uint32_t col = 0; col < width; ++col) {
             const int32_t at = columns[col];
-            uint32_t word = outside;
+            uint32_t pixel = outside;
             if (at >= 0) {
                 if constexpr (S::kColour) {
-                    word = S::Word(in + int64_t{at} * S::kBytes);
+                    pixel = S::Word(in + int64_t{at} * S::kBytes);
                 } else {
-                    word = runs.Word(in + int64_t{at} * 2);
+                    pixel = runs.Of(I16Source::Value(in + int64_t{at} * 2));
                 }
             }
-            StoreWord(out + 4 * col, word);
+            Runs::Store(out + kBytes * col, pixel);
         }
     }
 }

@@ -102,6 +102,15 @@ bool WhollyAddressable(const PixelAccessor& accessor) {
            accessor.Height() <= kMax;
 }
 
+// True when the palette gives gray level g the opaque gray g, g, g, as
+// that of every table of a known format does: the gray loops store the level.
+bool GrayPalette(const Lut& lut) {
+    for (uint32_t gray = 0; gray < 256; ++gray) {
+        if (lut.Palette()[gray] != (0xFF000000u | gray * 0x010101u)) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 RunPath RunSpecialised(const Matrix3& mapping, const Interpolation& interpolation, const Lut& lut,
@@ -110,7 +119,9 @@ RunPath RunSpecialised(const Matrix3& mapping, const Interpolation& interpolatio
     if (fastest == RunPath::kGeneric) return RunPath::kGeneric;
     const LoopEntry* loops = FindLoops(sourceAccessor, interpolation);
     if (loops == nullptr || interpolation.Accessor() != &sourceAccessor) return RunPath::kGeneric;
-    if (typeid(destinationAccessor) != typeid(PixelAccessorRGBA) || destinationAccessor.GetImage() != &destination)
+    const bool grayDestination = typeid(destinationAccessor) == typeid(PixelAccessorGray);
+    if ((typeid(destinationAccessor) != typeid(PixelAccessorRGBA) && !grayDestination) ||
+        destinationAccessor.GetImage() != &destination)
         return RunPath::kGeneric;
     if (!WhollyAddressable(sourceAccessor) || !WhollyAddressable(destinationAccessor)) return RunPath::kGeneric;
     // Run in place, the generic loop reads pixels it has already written;
@@ -148,6 +159,19 @@ RunPath RunSpecialised(const Matrix3& mapping, const Interpolation& interpolatio
 
     // Point sampling without turn or shear has a loop that beats the vector one.
     const bool unturnedPoint = loops->method == kInterpolationPoint && frame.m01 == 0.0 && frame.m10 == 0.0;
+    if (grayDestination) {
+        // Gray bytes are what raw2image makes of I16 samples, and have that
+        // loop alone; any other run into them takes the generic one.
+        if (loops->sourceFormat != kPixelFormatI16 || !unturnedPoint || !GrayPalette(lut)) return RunPath::kGeneric;
+        // The vector runs compute the grays from the table's ramp, which only
+        // an I16 table has.
+        if (fastest == RunPath::kVector && lut.Format() == kPixelFormatI16 && VectorLoopsUsable()) {
+            RunUnturnedPoint<I16Source>(frame, I16GrayVectorRuns{{frame.grays}, lut.Ramp()});
+            return RunPath::kVector;
+        }
+        RunUnturnedPoint<I16Source>(frame, I16GrayRuns{frame.grays});
+        return RunPath::kPortable;
+    }
     if (fastest == RunPath::kVector && loops->vector != nullptr && !unturnedPoint && VectorLoopsUsable()) {
         loops->vector(frame);
         return RunPath::kVector;

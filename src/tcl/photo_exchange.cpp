@@ -52,18 +52,20 @@ namespace {
 // storage, so Tk makes no copy of its own first). A block whose alpha offset
 // equals its red one has no alpha for Tk: Tk then stores 255 everywhere and
 // marks the whole photo as shown, which is what scanning all-opaque alpha
-// bytes would give, without the scan.
+// bytes would give, without the scan. A gray image is one byte a pixel,
+// read by Tk as red, green and blue alike.
 int PutImage(Tcl_Interp* interp, Tk_PhotoHandle photo, const char* name, Image& image, bool opaque) {
+    const bool gray = image.Format() == kPixelFormatGray;
     Tk_PhotoImageBlock block;
     block.pixelPtr = image.Data();
     block.width = static_cast<int>(image.Width());
     block.height = static_cast<int>(image.Height());
-    block.pixelSize = 4;
-    block.pitch = 4 * block.width;
+    block.pixelSize = gray ? 1 : 4;
+    block.pitch = block.pixelSize * block.width;
     block.offset[0] = 0;
-    block.offset[1] = 1;
-    block.offset[2] = 2;
-    block.offset[3] = opaque ? 0 : 3;
+    block.offset[1] = gray ? 0 : 1;
+    block.offset[2] = gray ? 0 : 2;
+    block.offset[3] = opaque || gray ? 0 : 3;
     if (Tk_PhotoPutBlock(interp, photo, &block, 0, 0, block.width, block.height, TK_PHOTO_COMPOSITE_SET) != TCL_OK) {
         return TCL_ERROR;
     }
@@ -80,9 +82,10 @@ int PutImage(Tcl_Interp* interp, Tk_PhotoHandle photo, const char* name, Image& 
 }  // namespace
 
 int PhomatRunIntoPhoto(Tcl_Interp* interp, std::unique_ptr<ImageManipulator> manipulator, std::unique_ptr<Image> source,
-                       Tk_PhotoHandle photo, const char* name, const Tk_PhotoImageBlock& block, bool opaque) {
-    std::unique_ptr<Image> result = PhomatNewImage(interp, kPixelFormatRGBA, static_cast<uint32_t>(block.width),
-                                                   static_cast<uint32_t>(block.height));
+                       Tk_PhotoHandle photo, const char* name, const Tk_PhotoImageBlock& block,
+                       PixelFormat resultFormat, bool opaque) {
+    std::unique_ptr<Image> result =
+        PhomatNewImage(interp, resultFormat, static_cast<uint32_t>(block.width), static_cast<uint32_t>(block.height));
     if (!result) return TCL_ERROR;
     manipulator->SetSource(source.get());
     manipulator->SetDestination(result.get());

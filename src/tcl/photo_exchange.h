@@ -35,10 +35,13 @@ std::unique_ptr<Image> PhomatNewImage(Tcl_Interp* interp, PixelFormat format, ui
 std::unique_ptr<Image> PhomatPhotoView(const Tk_PhotoImageBlock& block);
 
 // The tail both commands share: runs the configured manipulator from source
-// into a new RGBA image of the photo's size and hands that to
-// Tk as the photo's whole contents. With opaque set every result pixel is
-// known to be opaque, and Tk is told so instead of scanning the alpha bytes.
-// Returns TCL_ERROR with the message in the result when the image cannot be
-// allocated or Tk refuses the block; the photo is unchanged then.
+// into a new image of the photo's size and hands that to Tk as the photo's
+// whole contents. The result is RGBA, or Gray for I16 results (one byte a
+// pixel, for Tk to write and read a quarter of the bytes). With opaque set
+// every result pixel is known to be opaque, and Tk is told so instead of
+// scanning the alpha bytes. Returns TCL_ERROR with the message in the result
+// when the image cannot be allocated or Tk refuses the block; the photo is
+// unchanged then.
 int PhomatRunIntoPhoto(Tcl_Interp* interp, std::unique_ptr<ImageManipulator> manipulator, std::unique_ptr<Image> source,
-                       Tk_PhotoHandle photo, const char* name, const Tk_PhotoImageBlock& block, bool opaque);
+                       Tk_PhotoHandle photo, const char* name, const Tk_PhotoImageBlock& block,
+                       PixelFormat resultFormat, bool opaque);

@@ -151,8 +151,9 @@ int Raw2Image(Tcl_Interp* interp, int argc, const char* argv[]) {
     lut->SetWidth(options.windowWidth < 1 ? 1 : options.windowWidth);
     manipulator->SetLut(lut.release());
     // Point samples of I16 through the table, and of RGB, are all opaque
-    // once stored: Tk gets a block without alpha.
-    if (PhomatRunIntoPhoto(interp, std::move(manipulator), std::move(source), photo, photoName, block, true) !=
+    // once stored: Tk gets a block without alpha. I16 samples become grays.
+    const PixelFormat result = options.format == kPixelFormatI16 ? kPixelFormatGray : kPixelFormatRGBA;
+    if (PhomatRunIntoPhoto(interp, std::move(manipulator), std::move(source), photo, photoName, block, result, true) !=
         TCL_OK) {
         return TCL_ERROR;
     }

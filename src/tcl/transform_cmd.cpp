@@ -162,7 +162,7 @@ int Transform(Tcl_Interp* interp, int argc, const char* argv[]) {
     // The source is read where Tk keeps it; the result is a buffer of its
     // own, so one photo as both source and destination reads its old pixels.
     return PhomatRunIntoPhoto(interp, std::move(manipulator), PhomatPhotoView(sourceBlock), destinationPhoto,
-                              destinationName, destinationBlock, false);
+                              destinationName, destinationBlock, kPixelFormatRGBA, false);
 }
 
 }  // namespace

@@ -148,5 +148,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (const long at = FirstDifference(zeros, OldExchange(c, source)); at >= 0) {
         Fail(c, "the RGBA exchange and the old ARGB one differ", at);
     }
+    // An I16 run into gray bytes (raw2image's result) holds the RGBA
+    // result's red bytes, by every path, from either prefill.
+    if (accessor && c.sourceFormat == kPixelFormatI16) {
+        const std::size_t pixels = bytes / 4;
+        std::vector<uint8_t> reds(pixels);
+        for (std::size_t i = 0; i < pixels; ++i) reds[i] = zeros[4 * i];
+        const RunPath paths[] = {RunPath::kVector, RunPath::kPortable, RunPath::kGeneric};
+        for (const RunPath path : paths) {
+            for (const uint8_t prefill : {uint8_t{0x00}, uint8_t{0xFF}}) {
+                const std::vector<uint8_t> gray =
+                    RunInto(c, source, std::vector<uint8_t>(pixels, prefill), path, kPixelFormatGray);
+                if (const long at = FirstDifference(reds, gray); at >= 0)
+                    Fail(c, "the gray run and the RGBA run's red bytes differ", at);
+            }
+        }
+    }
     return 0;
 }

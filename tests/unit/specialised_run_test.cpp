@@ -15,6 +15,7 @@
 
 #include "interpolation/bicubic.h"
 #include "pipeline/image_manipulator.h"
+#include "pipeline/specialised_kernels.h"
 
 namespace {
 
@@ -88,12 +89,13 @@ long FirstDifference(const std::vector<uint8_t>& a, const Image& b) {
     return -1;
 }
 
-void ExpectSameBytes(const RunCase& s, uint32_t seed, void (*fill)(Image&, std::mt19937&) = FillSource) {
-    SCOPED_TRACE(Describe(s) + " seed " + std::to_string(seed));
+void ExpectSameBytes(const RunCase& s, uint32_t seed, void (*fill)(Image&, std::mt19937&) = FillSource,
+                     PixelFormat destinationFormat = kPixelFormatRGBA) {
+    SCOPED_TRACE(Describe(s) + " seed " + std::to_string(seed) + " destination " + std::to_string(destinationFormat));
     std::mt19937 rng(seed);
     Image source(static_cast<PixelFormat>(s.format), s.sw, s.sh);
     fill(source, rng);
-    Image destination(kPixelFormatRGBA, s.dw, s.dh);
+    Image destination(destinationFormat, s.dw, s.dh);
     auto m = Manipulator(s, source, destination);
 
     Poison(destination);
@@ -335,6 +337,96 @@ TEST(SpecialisedRun, UnturnedI16PointSamplingGivesTheGenericBytes) {
         const RunCase s{kPixelFormatI16, c.sw, c.sh,      c.dw,  c.dh,       1,       c.scale, 0,
                         c.xpan,          0,    c.hmirror, false, c.windowed, c.level, c.width};
         ExpectSameBytes(s, ++seed, FillWithExtremes);
+        // Gray bytes, raw2image's result, with the same random samples (the
+        // default table's palette is not gray: such runs are generic).
+        if (c.windowed) ExpectSameBytes(s, seed, FillWithExtremes, kPixelFormatGray);
+    }
+}
+
+// A gray destination holds what an RGBA one holds in each of red, green
+// and blue, with alpha 255, for every run: the grays are not a second
+// rendering of the window. Turned runs into gray take the generic loop.
+TEST(SpecialisedRun, GrayDestinationsHoldTheRgbaResultsGray) {
+    std::mt19937 rng(8080);
+    const struct {
+        double scale, angle;
+        int level, width;
+        RunPath path;
+        bool unknownTable;  // a table of no known format: its palette is black
+    } cases[] = {
+        {1, 0, 40, 400, RunPath::kVector, false},   {2, 0, -1000, 3000, RunPath::kVector, false},
+        {0.37, 0, 0, 1, RunPath::kVector, false},   {1, 0, -40000, 1, RunPath::kVector, false},
+        {1, 0, 40000, 3, RunPath::kVector, false},  {1, 30, 40, 400, RunPath::kGeneric, false},
+        {1, 90, 40, 400, RunPath::kGeneric, false}, {1, 0, 40, 400, RunPath::kGeneric, true},
+    };
+    for (const auto& c : cases) {
+        RunCase s{kPixelFormatI16, 61, 47, 64, 50, 1, c.scale, c.angle, 0, 0, false, false, true, c.level, c.width};
+        SCOPED_TRACE(Describe(s) + (c.unknownTable ? " unknown table" : ""));
+        Image source(kPixelFormatI16, s.sw, s.sh);
+        FillWithExtremes(source, rng);
+        Image rgba(kPixelFormatRGBA, s.dw, s.dh);
+        Image gray(kPixelFormatGray, s.dw, s.dh);
+        auto withTable = [&](Image& destination) {
+            auto m = Manipulator(s, source, destination);
+            if (c.unknownTable) {
+                Lut* lut = m->NewLut(kPixelFormatNone);
+                lut->SetLevel(c.level);
+                lut->SetWidth(c.width);
+                m->SetLut(lut);
+            }
+            return m;
+        };
+        withTable(rgba)->Run(RunPath::kGeneric);
+        Poison(gray);
+        const RunPath taken = withTable(gray)->Run();
+        EXPECT_EQ(taken, VectorLoopsUsable() || c.path == RunPath::kGeneric ? c.path : RunPath::kPortable);
+        for (uint32_t i = 0; i < s.dw * s.dh; ++i) {
+            const uint8_t* word = rgba.Data() + 4 * i;
+            ASSERT_TRUE(word[0] == word[1] && word[1] == word[2] && word[3] == 255) << "pixel " << i;
+            ASSERT_EQ(gray.Data()[i], word[0]) << "pixel " << i;
+        }
+    }
+}
+
+// The vector runs compute grays from the table's ramp rather than reading
+// the table: every sample value, against the table itself, for windows at
+// the ends of the sample range, beyond them, and narrow and wide ones.
+TEST(SpecialisedRun, VectorGrayRunsGiveTheTablesGrays) {
+    std::vector<uint8_t> samples(2 * 65536 + 2 * 13);
+    for (int32_t i = 0; i < 65536; ++i) I16Layout::StoreValue(samples.data() + 2 * i, static_cast<int16_t>(i - 32768));
+    const struct {
+        int level, width;
+    } windows[] = {{40, 400},
+                   {0, 1},
+                   {0, 2},
+                   {-32768, 1},
+                   {32767, 1},
+                   {-32769, 1},
+                   {-40000, 1},
+                   {40000, 14466},
+                   {-1000, 20000},
+                   {0, 65535},
+                   {0, 65536},
+                   {123, 3},
+                   {-5, 255},
+                   {7, 256},
+                   {0, 2147483647},
+                   {-2147483647 - 1, 1},
+                   {2147483647, 2147483647}};
+    std::vector<uint8_t> out(65536 + 13);
+    for (const auto& w : windows) {
+        SCOPED_TRACE(::testing::Message() << "level " << w.level << " width " << w.width);
+        Lut lut(kPixelFormatI16);
+        lut.SetLevel(w.level);
+        lut.SetWidth(w.width);
+        lut.Load();
+        // Counts that leave each tail length after the groups of eight.
+        for (uint32_t count : {65536u, 65536u - 5u, 7u}) {
+            GrayRunAvx2(samples.data(), out.data(), count, lut.Ramp(), lut.Table());
+            for (uint32_t i = 0; i < count; ++i) {
+                ASSERT_EQ(out[i], lut.Table()[i]) << "sample " << int32_t(i) - 32768 << " of " << count;
+            }
+        }
     }
 }
 
@@ -391,7 +483,7 @@ TEST(SpecialisedRun, UnknownClassesKeepTheGenericPath) {
     EXPECT_EQ(out[0], red);
 
     // Destinations other than Tk's RGBA are left to the generic loop as well.
-    for (int format : {kPixelFormatRGB, kPixelFormatI16, kPixelFormatARGB}) {
+    for (int format : {kPixelFormatRGB, kPixelFormatI16, kPixelFormatARGB, kPixelFormatGray}) {
         Image other(static_cast<PixelFormat>(format), 9, 9);
         ImageManipulator n;
         n.SetSource(&source);
