@@ -47,6 +47,20 @@ std::unique_ptr<Image> PhomatPhotoView(const Tk_PhotoImageBlock& block) {
 
 namespace {
 
+// True when every alpha byte of an RGBA image is 255. Row by row, so that a
+// result with transparent corners is told from an opaque one within its
+// first row; within a row the loop has no exit, which lets it run as vectors.
+bool AllOpaque(const Image& image) {
+    const uint8_t* row = image.Data();
+    const size_t rowBytes = size_t{image.Width()} * 4;
+    for (uint32_t r = 0; r < image.Height(); ++r, row += rowBytes) {
+        uint8_t all = 255;
+        for (size_t i = 3; i < rowBytes; i += 4) all &= row[i];
+        if (all != 255) return false;
+    }
+    return true;
+}
+
 // Hands Tk the image as the photo's whole contents and tells the photo's
 // users. Tk copies the block into its storage in one pass (it is not the
 // storage, so Tk makes no copy of its own first). A block whose alpha offset
@@ -94,5 +108,9 @@ int PhomatRunIntoPhoto(Tcl_Interp* interp, std::unique_ptr<ImageManipulator> man
     // needs new pages.
     manipulator.reset();
     source.reset();
+    // Tk would scan the alpha of an opaque result twice (for partial alpha,
+    // then for the region shown, a rectangle per row): one scan here lets it
+    // take the block as opaque, which stores the same pixels.
+    if (!opaque && result->Format() == kPixelFormatRGBA) opaque = AllOpaque(*result);
     return PutImage(interp, photo, name, *result, opaque);
 }
