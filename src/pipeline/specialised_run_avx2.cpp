@@ -358,12 +358,38 @@ PHOMAT_AVX2_INLINE __m128i RowWords(const uint8_t* p) {
 // The red, green and blue channels of a rectangle of the source as doubles,
 // one plane each, converted once for all the samples of a destination tile.
 // The values are the channel bytes, exactly as a conversion of each would give.
+// A gray rectangle (red, green and blue equal in every pixel) has the red
+// plane only: the three would be the same.
 struct ChannelCache {
     std::vector<double> planes;  // red plane, then green, then blue
     int64_t left = 0, top = 0;   // source position of the first element
     int64_t width = 0, height = 0;
     int64_t plane = 0;  // elements per plane
+    bool gray = false;  // red plane only
 };
+
+// One channel's terms of four pixels, lane i of element k summing those of
+// column i of pixel k.
+using ColumnSums = __m128i[4];
+
+// The sums of the four pixels, lane k the sum of pixel k: the terms are
+// integers, so the order of the additions does not matter.
+PHOMAT_AVX2_INLINE __m128i PixelSums(const ColumnSums& s) {
+    return _mm_hadd_epi32(_mm_hadd_epi32(s[0], s[1]), _mm_hadd_epi32(s[2], s[3]));
+}
+
+// The terms of pixel k from one plane of the cache, p at its top left
+// neighbour, a row of the plane width elements; lane i for column i.
+PHOMAT_AVX2_INLINE __m128i PlaneTerms(const double* p, int64_t width, __m256d columns, const double (&rows)[4][4],
+                                      int k) {
+    __m128i sum = _mm_setzero_si128();
+    for (int j = 0; j < 4; ++j, p += width) {
+        // A row weight below 1/256 leaves every term of the row 0.
+        if (!(rows[j][k] >= 1.0 / 256)) continue;
+        sum = _mm_add_epi32(sum, ScaledTwice(_mm256_loadu_pd(p), columns, _mm256_broadcast_sd(&rows[j][k])));
+    }
+    return sum;
+}
 
 // A: all sixteen terms. Weights are formed for the four pixels at once and
 // then taken pixel by pixel: lanes are the four columns of one pixel there.
@@ -415,6 +441,17 @@ struct CubicAGroup {
         alignas(16) int32_t y0[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(x0), g.x0);
         _mm_store_si128(reinterpret_cast<__m128i*>(y0), g.y0);
+        if (cached && cache.gray) {
+            // Every channel has red's terms: one sum, stored in all three.
+            ColumnSums sums;
+            for (int k = 0; k < 4; ++k) {
+                const double* p =
+                    cache.planes.data() + (y0[k] - 1 - cache.top) * cache.width + (x0[k] - 1 - cache.left);
+                sums[k] = PlaneTerms(p, cache.width, columns[k], rows, k);
+            }
+            const __m128i gray = PixelSums(sums);
+            return StoreGroup(f, out, PackWords(OpaqueAlpha(), gray, gray, gray));
+        }
         for (int k = 0; k < 4; ++k) {
             __m128i r = _mm_setzero_si128();
             __m128i gr = r;
@@ -494,6 +531,33 @@ struct SegmentAvx2 {
     }
 };
 
+// True when red, green and blue are equal in every pixel of the source
+// rectangle (columns x0 .. x1 - 1, rows y0 .. y1 - 1).
+template <class S>
+PHOMAT_AVX2 bool IsGray(const RunFrame& f, int64_t x0, int64_t x1, int64_t y0, int64_t y1) {
+    for (int64_t r = y0; r < y1; ++r) {
+        const uint8_t* p = SourceAt<S>(f, static_cast<int32_t>(x0), static_cast<int32_t>(r));
+        // Red ^ green and green ^ blue, or-ed over the row.
+        uint32_t differs = 0;
+        for (int64_t c = x0; c < x1; ++c, p += S::kBytes) {
+            const uint32_t word = S::Word(p);
+            differs |= (word ^ (word >> 8)) & 0xFFFFu;
+        }
+        if (differs != 0) return false;
+    }
+    return true;
+}
+
+// Channel k (Pixel order: 1 red .. 3 blue) of the source rectangle as
+// doubles into plane, row after row.
+template <class S>
+PHOMAT_AVX2 void FillPlane(const RunFrame& f, int64_t x0, int64_t x1, int64_t y0, int64_t y1, int k, double* plane) {
+    for (int64_t r = y0; r < y1; ++r) {
+        const uint8_t* p = SourceAt<S>(f, static_cast<int32_t>(x0), static_cast<int32_t>(r));
+        for (int64_t c = x0; c < x1; ++c, p += S::kBytes) *plane++ = WordChannel(S::Word(p), k);
+    }
+}
+
 // Fills the cache with the source rectangle that the tile's samples read:
 // the span of the mapped corners widened by the neighbourhood, clipped to the
 // source. Groups that reach outside it (rounding of the mapping, a mapping
@@ -532,19 +596,10 @@ PHOMAT_AVX2 void FillCache(const RunFrame& f, uint32_t left, uint32_t right, uin
     cache.width = x1 - x0;
     cache.height = y1 - y0;
     cache.plane = cache.width * cache.height;
-    if (cache.planes.size() < size_t(3 * cache.plane)) cache.planes.resize(size_t(3 * cache.plane));
-    double* red = cache.planes.data();
-    double* green = red + cache.plane;
-    double* blue = green + cache.plane;
-    for (int64_t r = y0; r < y1; ++r) {
-        const uint8_t* p = SourceAt<S>(f, static_cast<int32_t>(x0), static_cast<int32_t>(r));
-        for (int64_t c = x0; c < x1; ++c, p += S::kBytes) {
-            const uint32_t word = S::Word(p);
-            *red++ = WordChannel(word, 1);
-            *green++ = WordChannel(word, 2);
-            *blue++ = WordChannel(word, 3);
-        }
-    }
+    cache.gray = IsGray<S>(f, x0, x1, y0, y1);
+    const int planes = cache.gray ? 1 : 3;
+    if (cache.planes.size() < size_t(planes * cache.plane)) cache.planes.resize(size_t(planes * cache.plane));
+    for (int k = 0; k < planes; ++k) FillPlane<S>(f, x0, x1, y0, y1, k + 1, cache.planes.data() + k * cache.plane);
 }
 
 // Cubic A's groups with the cache of the tile at hand.
