@@ -64,6 +64,12 @@ PHOMAT_AVX2_INLINE bool AllInside(const RunFrame& f, const Group& g, int32_t lo,
     return _mm_movemask_epi8(in) == 0xFFFF;
 }
 
+// No lane with its whole neighbourhood in the source.
+PHOMAT_AVX2_INLINE bool NoneInside(const RunFrame& f, const Group& g, int32_t lo, int32_t hi) {
+    const __m128i in = _mm_and_si128(Within(g.x0, -lo, f.sourceWidth, hi), Within(g.y0, -lo, f.sourceHeight, hi));
+    return _mm_movemask_epi8(in) == 0;
+}
+
 // Lane k of a group by the portable kernel, for groups at the borders.
 template <class Portable>
 PHOMAT_AVX2_INLINE void EachPortable(RunFrame f, const Group& g, uint8_t* out) {
@@ -295,6 +301,15 @@ struct BilinearGroup {
 // A kernel whose outer piece cannot reach a colour term (B and C, see
 // cubic_kernels.h) needs only the inner 2 x 2 terms.
 
+// A cubic group not wholly inside. Lanes without their neighbourhood take
+// the point sample, as the portable kernels do: when no lane has one (the
+// margins around a picture), the point group gives all four words at once.
+template <class S, class Portable>
+PHOMAT_AVX2_INLINE void CubicBorder(const RunFrame& f, const Group& g, uint8_t* out) {
+    if (NoneInside(f, g, kCubicFirst, kCubicLast)) return PointGroup<S>::Sample4(f, g.x, g.y, out);
+    EachPortable<Portable>(f, g, out);
+}
+
 // A kernel's pieces for four distances at once.
 template <class K>
 PHOMAT_AVX2_INLINE __m256d InnerOf(__m256d t) {
@@ -315,7 +330,7 @@ struct InnerCubicGroup {
     PHOMAT_AVX2_INLINE static __m256d Inner(__m256d t) { return InnerOf<Kernel>(t); }
     PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out) {
         const Group g = MakeGroup(x, y);
-        if (!AllInside(f, g, kCubicFirst, kCubicLast)) return EachPortable<Portable>(f, g, out);
+        if (!AllInside(f, g, kCubicFirst, kCubicLast)) return CubicBorder<S, Portable>(f, g, out);
         const __m256d one = Constant(1.0);
         const __m256d wx1 = Inner(g.fx);
         const __m256d wx2 = Inner(_mm256_sub_pd(one, g.fx));
@@ -401,7 +416,7 @@ struct CubicAGroup {
                                            uint8_t* out) {
         using Portable = CubicSampler<S, InterpolationBicubicA>;
         const Group g = MakeGroup(x, y);
-        if (!AllInside(f, g, kCubicFirst, kCubicLast)) return EachPortable<Portable>(f, g, out);
+        if (!AllInside(f, g, kCubicFirst, kCubicLast)) return CubicBorder<S, Portable>(f, g, out);
         const __m256d one = Constant(1.0);
         const __m256d gx = _mm256_sub_pd(one, g.fx);
         const __m256d gy = _mm256_sub_pd(one, g.fy);
