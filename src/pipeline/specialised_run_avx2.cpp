@@ -406,32 +406,50 @@ PHOMAT_AVX2_INLINE __m128i PlaneTerms(const double* p, int64_t width, __m256d co
     return sum;
 }
 
+// Cubic A's weights at distances 1 + t, t, 1 - t and 2 - t from the
+// fractions t of four lanes, clamped to 0; false when one is above 1.
+PHOMAT_AVX2_INLINE bool UnitWeights(__m256d t, __m256d (&w)[4]) {
+    using K = CubicKernelA;
+    const __m256d one = Constant(1.0);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d u = _mm256_sub_pd(one, t);
+    w[0] = _mm256_max_pd(OuterOf<K>(_mm256_add_pd(t, one)), zero);
+    w[1] = _mm256_max_pd(InnerOf<K>(t), zero);
+    w[2] = _mm256_max_pd(InnerOf<K>(u), zero);
+    w[3] = _mm256_max_pd(OuterOf<K>(_mm256_add_pd(u, one)), zero);
+    return AllUnit(w[0]) && AllUnit(w[1]) && AllUnit(w[2]) && AllUnit(w[3]);
+}
+
+// The row weights of the last group that had them formed, kept for the
+// next groups with the same fractions: along a row that is not turned every
+// group has the same y.
+struct RowWeights {
+    alignas(32) double fy[4] = {NAN, NAN, NAN, NAN};  // equal to no fraction
+    alignas(32) double rows[4][4];                    // rows[j][k]: weight of row j of pixel k
+};
+
 // A: all sixteen terms. Weights are formed for the four pixels at once and
 // then taken pixel by pixel: lanes are the four columns of one pixel there.
 // The channels come from the tile's cache when all four neighbourhoods lie
 // in it, from the source bytes otherwise.
 template <class S>
 struct CubicAGroup {
-    PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, const ChannelCache& cache, __m256d x, __m256d y,
-                                           uint8_t* out) {
+    PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, const ChannelCache& cache, RowWeights& memo, __m256d x,
+                                           __m256d y, uint8_t* out) {
         using Portable = CubicSampler<S, InterpolationBicubicA>;
         const Group g = MakeGroup(x, y);
         if (!AllInside(f, g, kCubicFirst, kCubicLast)) return CubicBorder<S, Portable>(f, g, out);
-        const __m256d one = Constant(1.0);
-        const __m256d gx = _mm256_sub_pd(one, g.fx);
-        const __m256d gy = _mm256_sub_pd(one, g.fy);
         // Column weights: wx[i] lane k is the weight of column i of pixel k.
-        const __m256d zero = _mm256_setzero_pd();
-        using K = CubicKernelA;
-        const __m256d wx[4] = {_mm256_max_pd(OuterOf<K>(_mm256_add_pd(g.fx, one)), zero),
-                               _mm256_max_pd(InnerOf<K>(g.fx), zero), _mm256_max_pd(InnerOf<K>(gx), zero),
-                               _mm256_max_pd(OuterOf<K>(_mm256_add_pd(gx, one)), zero)};
-        const __m256d wy[4] = {_mm256_max_pd(OuterOf<K>(_mm256_add_pd(g.fy, one)), zero),
-                               _mm256_max_pd(InnerOf<K>(g.fy), zero), _mm256_max_pd(InnerOf<K>(gy), zero),
-                               _mm256_max_pd(OuterOf<K>(_mm256_add_pd(gy, one)), zero)};
-        for (int i = 0; i < 4; ++i) {
-            if (!(AllUnit(wx[i]) && AllUnit(wy[i]))) return EachPortable<Portable>(f, g, out);
+        __m256d wx[4];
+        if (!UnitWeights(g.fx, wx)) return EachPortable<Portable>(f, g, out);
+        // Equal fractions (finite, never -0 here) give the same weights.
+        if (_mm256_movemask_pd(_mm256_cmp_pd(g.fy, _mm256_load_pd(memo.fy), _CMP_EQ_OQ)) != 0xF) {
+            __m256d wy[4];
+            if (!UnitWeights(g.fy, wy)) return EachPortable<Portable>(f, g, out);
+            for (int j = 0; j < 4; ++j) _mm256_store_pd(memo.rows[j], wy[j]);
+            _mm256_store_pd(memo.fy, g.fy);
         }
+        const double(&rows)[4][4] = memo.rows;
         // Transposed: columns[k] holds the four column weights of pixel k.
         const __m256d lo01 = _mm256_unpacklo_pd(wx[0], wx[1]);  // x0k0 x1k0 x0k2 x1k2
         const __m256d hi01 = _mm256_unpackhi_pd(wx[0], wx[1]);  // x0k1 x1k1 x0k3 x1k3
@@ -439,8 +457,6 @@ struct CubicAGroup {
         const __m256d hi23 = _mm256_unpackhi_pd(wx[2], wx[3]);
         const __m256d columns[4] = {_mm256_permute2f128_pd(lo01, lo23, 0x20), _mm256_permute2f128_pd(hi01, hi23, 0x20),
                                     _mm256_permute2f128_pd(lo01, lo23, 0x31), _mm256_permute2f128_pd(hi01, hi23, 0x31)};
-        alignas(32) double rows[4][4];  // rows[j][k]: weight of row j of pixel k
-        for (int j = 0; j < 4; ++j) _mm256_store_pd(rows[j], wy[j]);
         alignas(16) int32_t index[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(index), IndexOf(f, g, -1, -1));
         const int64_t stride = f.sourceWidth * S::kBytes;
@@ -621,8 +637,9 @@ PHOMAT_AVX2 void FillCache(const RunFrame& f, uint32_t left, uint32_t right, uin
 template <class S>
 struct CachedCubicAGroup {
     const ChannelCache* cache;
+    RowWeights* rowWeights;
     PHOMAT_AVX2_INLINE void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out) const {
-        CubicAGroup<S>::Sample4(f, *cache, x, y, out);
+        CubicAGroup<S>::Sample4(f, *cache, *rowWeights, x, y, out);
     }
 };
 
@@ -633,7 +650,8 @@ template <class S>
 void RunCubicAAvx2(const RunFrame& f) {
     using Portable = CubicSampler<S, InterpolationBicubicA>;
     ChannelCache cache;
-    const SegmentAvx2<CachedCubicAGroup<S>, Portable> segment{{&cache}};
+    RowWeights rowWeights;
+    const SegmentAvx2<CachedCubicAGroup<S>, Portable> segment{{&cache, &rowWeights}};
     ForEachSegment<32, 32>(
         f, segment, [&cache](const RunFrame& frame, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom) {
             FillCache<S>(frame, left, right, top, bottom, cache);
