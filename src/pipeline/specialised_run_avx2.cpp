@@ -209,7 +209,8 @@ PHOMAT_AVX2_INLINE void StoreGroup(const RunFrame& f, uint8_t* out, __m128i word
 
 template <class S>
 struct PointGroup {
-    PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out) {
+    PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out,
+                                           uint32_t /*col*/ = 0) {
         const __m256d half = Constant(0.5);
         const __m128i col = _mm256_cvttpd_epi32(_mm256_add_pd(x, half));
         const __m128i row = _mm256_cvttpd_epi32(_mm256_add_pd(y, half));
@@ -250,7 +251,7 @@ struct PointGroup {
 
 template <class S>
 struct BilinearGroup {
-    PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out) {
+    PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out, uint32_t /*col*/) {
         const Group g = MakeGroup(x, y);
         if (!AllInside(f, g, 0, 1)) return EachPortable<BilinearSampler<S>>(f, g, out);
         const __m256d one = Constant(1.0);
@@ -328,7 +329,7 @@ PHOMAT_AVX2_INLINE __m256d OuterOf(__m256d t) {
 template <class S, class Portable, class Kernel>
 struct InnerCubicGroup {
     PHOMAT_AVX2_INLINE static __m256d Inner(__m256d t) { return InnerOf<Kernel>(t); }
-    PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out) {
+    PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out, uint32_t /*col*/) {
         const Group g = MakeGroup(x, y);
         if (!AllInside(f, g, kCubicFirst, kCubicLast)) return CubicBorder<S, Portable>(f, g, out);
         const __m256d one = Constant(1.0);
@@ -420,12 +421,40 @@ PHOMAT_AVX2_INLINE bool UnitWeights(__m256d t, __m256d (&w)[4]) {
     return AllUnit(w[0]) && AllUnit(w[1]) && AllUnit(w[2]) && AllUnit(w[3]);
 }
 
-// The row weights of the last group that had them formed, kept for the
-// next groups with the same fractions: along a row that is not turned every
-// group has the same y.
-struct RowWeights {
-    alignas(32) double fy[4] = {NAN, NAN, NAN, NAN};  // equal to no fraction
-    alignas(32) double rows[4][4];                    // rows[j][k]: weight of row j of pixel k
+// Four vectors of four stored as the rows of their transpose.
+PHOMAT_AVX2_INLINE void StoreTransposed(const __m256d (&v)[4], double (&t)[4][4]) {
+    const __m256d lo01 = _mm256_unpacklo_pd(v[0], v[1]);  // v0k0 v1k0 v0k2 v1k2
+    const __m256d hi01 = _mm256_unpackhi_pd(v[0], v[1]);  // v0k1 v1k1 v0k3 v1k3
+    const __m256d lo23 = _mm256_unpacklo_pd(v[2], v[3]);
+    const __m256d hi23 = _mm256_unpackhi_pd(v[2], v[3]);
+    _mm256_store_pd(t[0], _mm256_permute2f128_pd(lo01, lo23, 0x20));
+    _mm256_store_pd(t[1], _mm256_permute2f128_pd(hi01, hi23, 0x20));
+    _mm256_store_pd(t[2], _mm256_permute2f128_pd(lo01, lo23, 0x31));
+    _mm256_store_pd(t[3], _mm256_permute2f128_pd(hi01, hi23, 0x31));
+}
+
+// Weights formed for the fractions of a group, kept for later groups with
+// the same fractions: equal fractions (finite, never -0 here) give the same
+// weights.
+struct KeptWeights {
+    alignas(32) double fractions[4] = {NAN, NAN, NAN, NAN};  // NaN: equal to none
+    alignas(32) double w[4][4];
+
+    PHOMAT_AVX2_INLINE bool Hold(__m256d t) const {
+        return _mm256_movemask_pd(_mm256_cmp_pd(t, _mm256_load_pd(fractions), _CMP_EQ_OQ)) == 0xF;
+    }
+};
+
+// Cubic A's tiles are this many destination pixels wide and high.
+constexpr uint32_t kCubicATile = 32;
+
+// What cubic A's groups keep through a run. Along a row that is not turned
+// every group has the same y, and every row of a tile the same x at each
+// column: weights are formed anew only when the fractions change.
+struct CubicAState {
+    ChannelCache cache;                    // the tile's
+    KeptWeights rows;                      // w[j][k]: weight of row j of pixel k, of the last group
+    KeptWeights columns[kCubicATile / 4];  // w[k][i]: weight of column i of pixel k, per group of a tile row
 };
 
 // A: all sixteen terms. Weights are formed for the four pixels at once and
@@ -434,29 +463,29 @@ struct RowWeights {
 // in it, from the source bytes otherwise.
 template <class S>
 struct CubicAGroup {
-    PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, const ChannelCache& cache, RowWeights& memo, __m256d x,
-                                           __m256d y, uint8_t* out) {
+    PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, CubicAState& state, __m256d x, __m256d y, uint8_t* out,
+                                           uint32_t col) {
         using Portable = CubicSampler<S, InterpolationBicubicA>;
         const Group g = MakeGroup(x, y);
         if (!AllInside(f, g, kCubicFirst, kCubicLast)) return CubicBorder<S, Portable>(f, g, out);
-        // Column weights: wx[i] lane k is the weight of column i of pixel k.
-        __m256d wx[4];
-        if (!UnitWeights(g.fx, wx)) return EachPortable<Portable>(f, g, out);
-        // Equal fractions (finite, never -0 here) give the same weights.
-        if (_mm256_movemask_pd(_mm256_cmp_pd(g.fy, _mm256_load_pd(memo.fy), _CMP_EQ_OQ)) != 0xF) {
+        KeptWeights& kept = state.columns[col % kCubicATile / 4];
+        if (!kept.Hold(g.fx)) {
+            // wx[i] lane k is the weight of column i of pixel k; kept transposed.
+            __m256d wx[4];
+            if (!UnitWeights(g.fx, wx)) return EachPortable<Portable>(f, g, out);
+            StoreTransposed(wx, kept.w);
+            _mm256_store_pd(kept.fractions, g.fx);
+        }
+        if (!state.rows.Hold(g.fy)) {
             __m256d wy[4];
             if (!UnitWeights(g.fy, wy)) return EachPortable<Portable>(f, g, out);
-            for (int j = 0; j < 4; ++j) _mm256_store_pd(memo.rows[j], wy[j]);
-            _mm256_store_pd(memo.fy, g.fy);
+            for (int j = 0; j < 4; ++j) _mm256_store_pd(state.rows.w[j], wy[j]);
+            _mm256_store_pd(state.rows.fractions, g.fy);
         }
-        const double(&rows)[4][4] = memo.rows;
-        // Transposed: columns[k] holds the four column weights of pixel k.
-        const __m256d lo01 = _mm256_unpacklo_pd(wx[0], wx[1]);  // x0k0 x1k0 x0k2 x1k2
-        const __m256d hi01 = _mm256_unpackhi_pd(wx[0], wx[1]);  // x0k1 x1k1 x0k3 x1k3
-        const __m256d lo23 = _mm256_unpacklo_pd(wx[2], wx[3]);
-        const __m256d hi23 = _mm256_unpackhi_pd(wx[2], wx[3]);
-        const __m256d columns[4] = {_mm256_permute2f128_pd(lo01, lo23, 0x20), _mm256_permute2f128_pd(hi01, hi23, 0x20),
-                                    _mm256_permute2f128_pd(lo01, lo23, 0x31), _mm256_permute2f128_pd(hi01, hi23, 0x31)};
+        const double(&rows)[4][4] = state.rows.w;
+        const __m256d columns[4] = {_mm256_load_pd(kept.w[0]), _mm256_load_pd(kept.w[1]), _mm256_load_pd(kept.w[2]),
+                                    _mm256_load_pd(kept.w[3])};
+        const ChannelCache& cache = state.cache;
         alignas(16) int32_t index[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(index), IndexOf(f, g, -1, -1));
         const int64_t stride = f.sourceWidth * S::kBytes;
@@ -523,8 +552,8 @@ struct CubicAGroup {
 
 // One row segment, four destination pixels at a time; the mapped position
 // of each lane is (m00 * col + m01 * row) + m02 as in the generic loop. The
-// last pixels of a segment go through the portable sampler, which gives the
-// same word.
+// group sampler is also told the group's first column. The last pixels of a
+// segment go through the portable sampler, which gives the same word.
 template <class Vector, class Portable>
 struct SegmentAvx2 {
     Vector vector;  // the group sampler, with what it keeps for the tile
@@ -551,7 +580,7 @@ struct SegmentAvx2 {
         for (; right - col >= 4; col += 4, out += 16, c = _mm256_add_pd(c, four)) {
             const __m256d x = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m00, c), m01r), m02);
             const __m256d y = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m10, c), m11r), m12);
-            vector.Sample4(f, x, y, out);
+            vector.Sample4(f, x, y, out, col);
         }
         for (; col < right; ++col, out += 4) {
             const double cs = col;
@@ -636,10 +665,9 @@ PHOMAT_AVX2 void FillCache(const RunFrame& f, uint32_t left, uint32_t right, uin
 // Cubic A's groups with the cache of the tile at hand.
 template <class S>
 struct CachedCubicAGroup {
-    const ChannelCache* cache;
-    RowWeights* rowWeights;
-    PHOMAT_AVX2_INLINE void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out) const {
-        CubicAGroup<S>::Sample4(f, *cache, *rowWeights, x, y, out);
+    CubicAState* state;
+    PHOMAT_AVX2_INLINE void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out, uint32_t col) const {
+        CubicAGroup<S>::Sample4(f, *state, x, y, out, col);
     }
 };
 
@@ -649,12 +677,11 @@ struct CachedCubicAGroup {
 template <class S>
 void RunCubicAAvx2(const RunFrame& f) {
     using Portable = CubicSampler<S, InterpolationBicubicA>;
-    ChannelCache cache;
-    RowWeights rowWeights;
-    const SegmentAvx2<CachedCubicAGroup<S>, Portable> segment{{&cache, &rowWeights}};
-    ForEachSegment<32, 32>(
-        f, segment, [&cache](const RunFrame& frame, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom) {
-            FillCache<S>(frame, left, right, top, bottom, cache);
+    CubicAState state;
+    const SegmentAvx2<CachedCubicAGroup<S>, Portable> segment{{&state}};
+    ForEachSegment<kCubicATile, kCubicATile>(
+        f, segment, [&state](const RunFrame& frame, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom) {
+            FillCache<S>(frame, left, right, top, bottom, state.cache);
         });
 }
 
