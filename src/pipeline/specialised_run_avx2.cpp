@@ -302,13 +302,14 @@ struct BilinearGroup {
 // A kernel whose outer piece cannot reach a colour term (B and C, see
 // cubic_kernels.h) needs only the inner 2 x 2 terms.
 
-// A cubic group not wholly inside. Lanes without their neighbourhood take
-// the point sample, as the portable kernels do: when no lane has one (the
-// margins around a picture), the point group gives all four words at once.
-template <class S, class Portable>
+// A cubic group not wholly inside, pixel by pixel with Pixel::Sample (the
+// portable sampler's word). Lanes without their neighbourhood take the
+// point sample: when no lane has one (the margins around a picture), the
+// point group gives all four words at once.
+template <class S, class Pixel>
 PHOMAT_AVX2_INLINE void CubicBorder(const RunFrame& f, const Group& g, uint8_t* out) {
     if (NoneInside(f, g, kCubicFirst, kCubicLast)) return PointGroup<S>::Sample4(f, g.x, g.y, out);
-    EachPortable<Portable>(f, g, out);
+    EachPortable<Pixel>(f, g, out);
 }
 
 // A kernel's pieces for four distances at once.
@@ -457,6 +458,62 @@ struct CubicAState {
     KeptWeights columns[kCubicATile / 4];  // w[k][i]: weight of column i of pixel k, per group of a tile row
 };
 
+// The destination word of one pixel from its channels' sums over the
+// columns (lane i: the terms of column i), capped; alpha 255.
+PHOMAT_AVX2_INLINE uint32_t WordOfSums(__m128i r, __m128i g, __m128i b) {
+    const __m128i sums = _mm_hadd_epi32(_mm_hadd_epi32(r, g), _mm_hadd_epi32(b, b));  // r, g, b, b
+    const __m128i capped = _mm_min_epi32(sums, _mm_set1_epi32(255));
+    return PackWord(255, static_cast<uint32_t>(_mm_cvtsi128_si32(capped)),
+                    static_cast<uint32_t>(_mm_extract_epi32(capped, 1)),
+                    static_cast<uint32_t>(_mm_extract_epi32(capped, 2)));
+}
+
+// The word of one pixel by its sixteen terms from the source bytes, p at
+// its top left neighbour; columns and rows are its weights, all in 0..1.
+// Lanes are the four columns.
+template <class S>
+PHOMAT_AVX2_INLINE uint32_t SourceTermsWord(const RunFrame& f, const uint8_t* p, __m256d columns,
+                                            const double (&rows)[4]) {
+    const int64_t stride = f.sourceWidth * S::kBytes;
+    __m128i r = _mm_setzero_si128();
+    __m128i g = r;
+    __m128i b = r;
+    for (int j = 0; j < 4; ++j, p += stride) {
+        // A row weight below 1/256 leaves every term of the row 0.
+        if (!(rows[j] >= 1.0 / 256)) continue;
+        const __m256d rowWeight = _mm256_set1_pd(rows[j]);
+        const __m128i words = RowWords<S>(p);
+        r = _mm_add_epi32(r, ScaledTwice(ChannelOf(words, RedOfWords()), columns, rowWeight));
+        g = _mm_add_epi32(g, ScaledTwice(ChannelOf(words, GreenOfWords()), columns, rowWeight));
+        b = _mm_add_epi32(b, ScaledTwice(ChannelOf(words, BlueOfWords()), columns, rowWeight));
+    }
+    return WordOfSums(r, g, b);
+}
+
+// Cubic A for one pixel of a border group, the word of CubicSampler: the
+// point sample without the whole neighbourhood, else the sixteen terms
+// formed as the groups form them. Weights that are not positive, whose
+// terms the portable kernel skips, are clamped to 0 and so give 0 terms; one
+// above 1 (never for the B-spline) is left to the portable kernel.
+template <class S>
+struct CubicABorderPixel {
+    static_assert(S::kColour, "the sixteen-term loop is for colour sources");
+    PHOMAT_AVX2_INLINE static uint32_t Sample(const RunFrame& f, double x, double y) {
+        const int32_t x0 = TruncateToIndex(x);
+        const int32_t y0 = TruncateToIndex(y);
+        if (!SourceContains(f, x0, y0, kCubicFirst, kCubicLast)) return PointWord<S>(f, x, y);
+        double wx[4];
+        alignas(32) double wy[4];
+        CubicWeights<InterpolationBicubicA>(x - x0, y - y0, wx, wy);
+        const __m256d zero = _mm256_setzero_pd();
+        const __m256d columns = _mm256_max_pd(_mm256_loadu_pd(wx), zero);
+        const __m256d rows = _mm256_max_pd(_mm256_load_pd(wy), zero);
+        if (!(AllUnit(columns) && AllUnit(rows))) return CubicSampler<S, InterpolationBicubicA>::Sample(f, x, y);
+        _mm256_store_pd(wy, rows);
+        return SourceTermsWord<S>(f, SourceAt<S>(f, x0 - 1, y0 - 1), columns, wy);
+    }
+};
+
 // A: all sixteen terms. Weights are formed for the four pixels at once and
 // then taken pixel by pixel: lanes are the four columns of one pixel there.
 // The channels come from the tile's cache when all four neighbourhoods lie
@@ -467,7 +524,7 @@ struct CubicAGroup {
                                            uint32_t col) {
         using Portable = CubicSampler<S, InterpolationBicubicA>;
         const Group g = MakeGroup(x, y);
-        if (!AllInside(f, g, kCubicFirst, kCubicLast)) return CubicBorder<S, Portable>(f, g, out);
+        if (!AllInside(f, g, kCubicFirst, kCubicLast)) return CubicBorder<S, CubicABorderPixel<S>>(f, g, out);
         KeptWeights& kept = state.columns[col % kCubicATile / 4];
         if (!kept.Hold(g.fx)) {
             // wx[i] lane k is the weight of column i of pixel k; kept transposed.
@@ -488,10 +545,6 @@ struct CubicAGroup {
         const ChannelCache& cache = state.cache;
         alignas(16) int32_t index[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(index), IndexOf(f, g, -1, -1));
-        const int64_t stride = f.sourceWidth * S::kBytes;
-        const __m128i shuffleR = RedOfWords();
-        const __m128i shuffleG = GreenOfWords();
-        const __m128i shuffleB = BlueOfWords();
         // Neighbourhood columns x0 - 1 .. x0 + 2 within the cache's, same for rows.
         const __m128i inCache = _mm_and_si128(
             Within(_mm_sub_epi32(g.x0, _mm_set1_epi32(static_cast<int32_t>(cache.left))), 1, cache.width, 2),
@@ -513,37 +566,25 @@ struct CubicAGroup {
             return StoreGroup(f, out, PackWords(OpaqueAlpha(), gray, gray, gray));
         }
         for (int k = 0; k < 4; ++k) {
+            if (!cached) {
+                const double pixelRows[4] = {rows[0][k], rows[1][k], rows[2][k], rows[3][k]};
+                StoreWord(out + 4 * k,
+                          SourceTermsWord<S>(f, f.source + int64_t{index[k]} * S::kBytes, columns[k], pixelRows));
+                continue;
+            }
             __m128i r = _mm_setzero_si128();
             __m128i gr = r;
             __m128i b = r;
-            if (cached) {
-                const double* p =
-                    cache.planes.data() + (y0[k] - 1 - cache.top) * cache.width + (x0[k] - 1 - cache.left);
-                for (int j = 0; j < 4; ++j, p += cache.width) {
-                    if (!(rows[j][k] >= 1.0 / 256)) continue;
-                    const __m256d rowWeight = _mm256_broadcast_sd(&rows[j][k]);
-                    r = _mm_add_epi32(r, ScaledTwice(_mm256_loadu_pd(p), columns[k], rowWeight));
-                    gr = _mm_add_epi32(gr, ScaledTwice(_mm256_loadu_pd(p + cache.plane), columns[k], rowWeight));
-                    b = _mm_add_epi32(b, ScaledTwice(_mm256_loadu_pd(p + 2 * cache.plane), columns[k], rowWeight));
-                }
-            } else {
-                const uint8_t* p = f.source + int64_t{index[k]} * S::kBytes;
-                for (int j = 0; j < 4; ++j, p += stride) {
-                    // A row weight below 1/256 leaves every term of the row 0.
-                    if (!(rows[j][k] >= 1.0 / 256)) continue;
-                    const __m256d rowWeight = _mm256_broadcast_sd(&rows[j][k]);
-                    const __m128i words = RowWords<S>(p);
-                    r = _mm_add_epi32(r, ScaledTwice(ChannelOf(words, shuffleR), columns[k], rowWeight));
-                    gr = _mm_add_epi32(gr, ScaledTwice(ChannelOf(words, shuffleG), columns[k], rowWeight));
-                    b = _mm_add_epi32(b, ScaledTwice(ChannelOf(words, shuffleB), columns[k], rowWeight));
-                }
+            const double* p = cache.planes.data() + (y0[k] - 1 - cache.top) * cache.width + (x0[k] - 1 - cache.left);
+            for (int j = 0; j < 4; ++j, p += cache.width) {
+                // A row weight below 1/256 leaves every term of the row 0.
+                if (!(rows[j][k] >= 1.0 / 256)) continue;
+                const __m256d rowWeight = _mm256_broadcast_sd(&rows[j][k]);
+                r = _mm_add_epi32(r, ScaledTwice(_mm256_loadu_pd(p), columns[k], rowWeight));
+                gr = _mm_add_epi32(gr, ScaledTwice(_mm256_loadu_pd(p + cache.plane), columns[k], rowWeight));
+                b = _mm_add_epi32(b, ScaledTwice(_mm256_loadu_pd(p + 2 * cache.plane), columns[k], rowWeight));
             }
-            // Horizontal sums: r, g, b, b.
-            const __m128i sums = _mm_hadd_epi32(_mm_hadd_epi32(r, gr), _mm_hadd_epi32(b, b));
-            const __m128i capped = _mm_min_epi32(sums, _mm_set1_epi32(255));
-            StoreWord(out + 4 * k, PackWord(255, static_cast<uint32_t>(_mm_cvtsi128_si32(capped)),
-                                            static_cast<uint32_t>(_mm_extract_epi32(capped, 1)),
-                                            static_cast<uint32_t>(_mm_extract_epi32(capped, 2))));
+            StoreWord(out + 4 * k, WordOfSums(r, gr, b));
         }
     }
 };
