@@ -64,6 +64,12 @@ PHOMAT_AVX2_INLINE bool AllInside(const RunFrame& f, const Group& g, int32_t lo,
     return _mm_movemask_epi8(in) == 0xFFFF;
 }
 
+// No lane with its whole neighbourhood in the source.
+PHOMAT_AVX2_INLINE bool NoneInside(const RunFrame& f, const Group& g, int32_t lo, int32_t hi) {
+    const __m128i in = _mm_and_si128(Within(g.x0, -lo, f.sourceWidth, hi), Within(g.y0, -lo, f.sourceHeight, hi));
+    return _mm_movemask_epi8(in) == 0;
+}
+
 // Lane k of a group by the portable kernel, for groups at the borders.
 template <class Portable>
 PHOMAT_AVX2_INLINE void EachPortable(RunFrame f, const Group& g, uint8_t* out) {
@@ -203,7 +209,8 @@ PHOMAT_AVX2_INLINE void StoreGroup(const RunFrame& f, uint8_t* out, __m128i word
 
 template <class S>
 struct PointGroup {
-    PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out) {
+    PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out,
+                                           uint32_t /*col*/ = 0) {
         const __m256d half = Constant(0.5);
         const __m128i col = _mm256_cvttpd_epi32(_mm256_add_pd(x, half));
         const __m128i row = _mm256_cvttpd_epi32(_mm256_add_pd(y, half));
@@ -244,7 +251,7 @@ struct PointGroup {
 
 template <class S>
 struct BilinearGroup {
-    PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out) {
+    PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out, uint32_t /*col*/) {
         const Group g = MakeGroup(x, y);
         if (!AllInside(f, g, 0, 1)) return EachPortable<BilinearSampler<S>>(f, g, out);
         const __m256d one = Constant(1.0);
@@ -295,6 +302,16 @@ struct BilinearGroup {
 // A kernel whose outer piece cannot reach a colour term (B and C, see
 // cubic_kernels.h) needs only the inner 2 x 2 terms.
 
+// A cubic group not wholly inside, pixel by pixel with Pixel::Sample (the
+// portable sampler's word). Lanes without their neighbourhood take the
+// point sample: when no lane has one (the margins around a picture), the
+// point group gives all four words at once.
+template <class S, class Pixel>
+PHOMAT_AVX2_INLINE void CubicBorder(const RunFrame& f, const Group& g, uint8_t* out) {
+    if (NoneInside(f, g, kCubicFirst, kCubicLast)) return PointGroup<S>::Sample4(f, g.x, g.y, out);
+    EachPortable<Pixel>(f, g, out);
+}
+
 // A kernel's pieces for four distances at once.
 template <class K>
 PHOMAT_AVX2_INLINE __m256d InnerOf(__m256d t) {
@@ -313,9 +330,9 @@ PHOMAT_AVX2_INLINE __m256d OuterOf(__m256d t) {
 template <class S, class Portable, class Kernel>
 struct InnerCubicGroup {
     PHOMAT_AVX2_INLINE static __m256d Inner(__m256d t) { return InnerOf<Kernel>(t); }
-    PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out) {
+    PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out, uint32_t /*col*/) {
         const Group g = MakeGroup(x, y);
-        if (!AllInside(f, g, kCubicFirst, kCubicLast)) return EachPortable<Portable>(f, g, out);
+        if (!AllInside(f, g, kCubicFirst, kCubicLast)) return CubicBorder<S, Portable>(f, g, out);
         const __m256d one = Constant(1.0);
         const __m256d wx1 = Inner(g.fx);
         const __m256d wx2 = Inner(_mm256_sub_pd(one, g.fx));
@@ -358,11 +375,143 @@ PHOMAT_AVX2_INLINE __m128i RowWords(const uint8_t* p) {
 // The red, green and blue channels of a rectangle of the source as doubles,
 // one plane each, converted once for all the samples of a destination tile.
 // The values are the channel bytes, exactly as a conversion of each would give.
+// A gray rectangle (red, green and blue equal in every pixel) has the red
+// plane only: the three would be the same.
 struct ChannelCache {
     std::vector<double> planes;  // red plane, then green, then blue
     int64_t left = 0, top = 0;   // source position of the first element
     int64_t width = 0, height = 0;
     int64_t plane = 0;  // elements per plane
+    bool gray = false;  // red plane only
+};
+
+// One channel's terms of four pixels, lane i of element k summing those of
+// column i of pixel k.
+using ColumnSums = __m128i[4];
+
+// The sums of the four pixels, lane k the sum of pixel k: the terms are
+// integers, so the order of the additions does not matter.
+PHOMAT_AVX2_INLINE __m128i PixelSums(const ColumnSums& s) {
+    return _mm_hadd_epi32(_mm_hadd_epi32(s[0], s[1]), _mm_hadd_epi32(s[2], s[3]));
+}
+
+// The terms of pixel k from one plane of the cache, p at its top left
+// neighbour, a row of the plane width elements; lane i for column i.
+PHOMAT_AVX2_INLINE __m128i PlaneTerms(const double* p, int64_t width, __m256d columns, const double (&rows)[4][4],
+                                      int k) {
+    __m128i sum = _mm_setzero_si128();
+    for (int j = 0; j < 4; ++j, p += width) {
+        // A row weight below 1/256 leaves every term of the row 0.
+        if (!(rows[j][k] >= 1.0 / 256)) continue;
+        sum = _mm_add_epi32(sum, ScaledTwice(_mm256_loadu_pd(p), columns, _mm256_broadcast_sd(&rows[j][k])));
+    }
+    return sum;
+}
+
+// Cubic A's weights at distances 1 + t, t, 1 - t and 2 - t from the
+// fractions t of four lanes, clamped to 0; false when one is above 1.
+PHOMAT_AVX2_INLINE bool UnitWeights(__m256d t, __m256d (&w)[4]) {
+    using K = CubicKernelA;
+    const __m256d one = Constant(1.0);
+    const __m256d zero = _mm256_setzero_pd();
+    const __m256d u = _mm256_sub_pd(one, t);
+    w[0] = _mm256_max_pd(OuterOf<K>(_mm256_add_pd(t, one)), zero);
+    w[1] = _mm256_max_pd(InnerOf<K>(t), zero);
+    w[2] = _mm256_max_pd(InnerOf<K>(u), zero);
+    w[3] = _mm256_max_pd(OuterOf<K>(_mm256_add_pd(u, one)), zero);
+    return AllUnit(w[0]) && AllUnit(w[1]) && AllUnit(w[2]) && AllUnit(w[3]);
+}
+
+// Four vectors of four stored as the rows of their transpose.
+PHOMAT_AVX2_INLINE void StoreTransposed(const __m256d (&v)[4], double (&t)[4][4]) {
+    const __m256d lo01 = _mm256_unpacklo_pd(v[0], v[1]);  // v0k0 v1k0 v0k2 v1k2
+    const __m256d hi01 = _mm256_unpackhi_pd(v[0], v[1]);  // v0k1 v1k1 v0k3 v1k3
+    const __m256d lo23 = _mm256_unpacklo_pd(v[2], v[3]);
+    const __m256d hi23 = _mm256_unpackhi_pd(v[2], v[3]);
+    _mm256_store_pd(t[0], _mm256_permute2f128_pd(lo01, lo23, 0x20));
+    _mm256_store_pd(t[1], _mm256_permute2f128_pd(hi01, hi23, 0x20));
+    _mm256_store_pd(t[2], _mm256_permute2f128_pd(lo01, lo23, 0x31));
+    _mm256_store_pd(t[3], _mm256_permute2f128_pd(hi01, hi23, 0x31));
+}
+
+// Weights formed for the fractions of a group, kept for later groups with
+// the same fractions: equal fractions (finite, never -0 here) give the same
+// weights.
+struct KeptWeights {
+    alignas(32) double fractions[4] = {NAN, NAN, NAN, NAN};  // NaN: equal to none
+    alignas(32) double w[4][4];
+
+    PHOMAT_AVX2_INLINE bool Hold(__m256d t) const {
+        return _mm256_movemask_pd(_mm256_cmp_pd(t, _mm256_load_pd(fractions), _CMP_EQ_OQ)) == 0xF;
+    }
+};
+
+// Cubic A's tiles are this many destination pixels wide and high.
+constexpr uint32_t kCubicATile = 32;
+
+// What cubic A's groups keep through a run. Along a row that is not turned
+// every group has the same y, and every row of a tile the same x at each
+// column: weights are formed anew only when the fractions change.
+struct CubicAState {
+    ChannelCache cache;                    // the tile's
+    KeptWeights rows;                      // w[j][k]: weight of row j of pixel k, of the last group
+    KeptWeights columns[kCubicATile / 4];  // w[k][i]: weight of column i of pixel k, per group of a tile row
+};
+
+// The destination word of one pixel from its channels' sums over the
+// columns (lane i: the terms of column i), capped; alpha 255.
+PHOMAT_AVX2_INLINE uint32_t WordOfSums(__m128i r, __m128i g, __m128i b) {
+    const __m128i sums = _mm_hadd_epi32(_mm_hadd_epi32(r, g), _mm_hadd_epi32(b, b));  // r, g, b, b
+    const __m128i capped = _mm_min_epi32(sums, _mm_set1_epi32(255));
+    return PackWord(255, static_cast<uint32_t>(_mm_cvtsi128_si32(capped)),
+                    static_cast<uint32_t>(_mm_extract_epi32(capped, 1)),
+                    static_cast<uint32_t>(_mm_extract_epi32(capped, 2)));
+}
+
+// The word of one pixel by its sixteen terms from the source bytes, p at
+// its top left neighbour; columns and rows are its weights, all in 0..1.
+// Lanes are the four columns.
+template <class S>
+PHOMAT_AVX2_INLINE uint32_t SourceTermsWord(const RunFrame& f, const uint8_t* p, __m256d columns,
+                                            const double (&rows)[4]) {
+    const int64_t stride = f.sourceWidth * S::kBytes;
+    __m128i r = _mm_setzero_si128();
+    __m128i g = r;
+    __m128i b = r;
+    for (int j = 0; j < 4; ++j, p += stride) {
+        // A row weight below 1/256 leaves every term of the row 0.
+        if (!(rows[j] >= 1.0 / 256)) continue;
+        const __m256d rowWeight = _mm256_set1_pd(rows[j]);
+        const __m128i words = RowWords<S>(p);
+        r = _mm_add_epi32(r, ScaledTwice(ChannelOf(words, RedOfWords()), columns, rowWeight));
+        g = _mm_add_epi32(g, ScaledTwice(ChannelOf(words, GreenOfWords()), columns, rowWeight));
+        b = _mm_add_epi32(b, ScaledTwice(ChannelOf(words, BlueOfWords()), columns, rowWeight));
+    }
+    return WordOfSums(r, g, b);
+}
+
+// Cubic A for one pixel of a border group, the word of CubicSampler: the
+// point sample without the whole neighbourhood, else the sixteen terms
+// formed as the groups form them. Weights that are not positive, whose
+// terms the portable kernel skips, are clamped to 0 and so give 0 terms; one
+// above 1 (never for the B-spline) is left to the portable kernel.
+template <class S>
+struct CubicABorderPixel {
+    static_assert(S::kColour, "the sixteen-term loop is for colour sources");
+    PHOMAT_AVX2_INLINE static uint32_t Sample(const RunFrame& f, double x, double y) {
+        const int32_t x0 = TruncateToIndex(x);
+        const int32_t y0 = TruncateToIndex(y);
+        if (!SourceContains(f, x0, y0, kCubicFirst, kCubicLast)) return PointWord<S>(f, x, y);
+        double wx[4];
+        alignas(32) double wy[4];
+        CubicWeights<InterpolationBicubicA>(x - x0, y - y0, wx, wy);
+        const __m256d zero = _mm256_setzero_pd();
+        const __m256d columns = _mm256_max_pd(_mm256_loadu_pd(wx), zero);
+        const __m256d rows = _mm256_max_pd(_mm256_load_pd(wy), zero);
+        if (!(AllUnit(columns) && AllUnit(rows))) return CubicSampler<S, InterpolationBicubicA>::Sample(f, x, y);
+        _mm256_store_pd(wy, rows);
+        return SourceTermsWord<S>(f, SourceAt<S>(f, x0 - 1, y0 - 1), columns, wy);
+    }
 };
 
 // A: all sixteen terms. Weights are formed for the four pixels at once and
@@ -371,41 +520,31 @@ struct ChannelCache {
 // in it, from the source bytes otherwise.
 template <class S>
 struct CubicAGroup {
-    PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, const ChannelCache& cache, __m256d x, __m256d y,
-                                           uint8_t* out) {
+    PHOMAT_AVX2_INLINE static void Sample4(const RunFrame& f, CubicAState& state, __m256d x, __m256d y, uint8_t* out,
+                                           uint32_t col) {
         using Portable = CubicSampler<S, InterpolationBicubicA>;
         const Group g = MakeGroup(x, y);
-        if (!AllInside(f, g, kCubicFirst, kCubicLast)) return EachPortable<Portable>(f, g, out);
-        const __m256d one = Constant(1.0);
-        const __m256d gx = _mm256_sub_pd(one, g.fx);
-        const __m256d gy = _mm256_sub_pd(one, g.fy);
-        // Column weights: wx[i] lane k is the weight of column i of pixel k.
-        const __m256d zero = _mm256_setzero_pd();
-        using K = CubicKernelA;
-        const __m256d wx[4] = {_mm256_max_pd(OuterOf<K>(_mm256_add_pd(g.fx, one)), zero),
-                               _mm256_max_pd(InnerOf<K>(g.fx), zero), _mm256_max_pd(InnerOf<K>(gx), zero),
-                               _mm256_max_pd(OuterOf<K>(_mm256_add_pd(gx, one)), zero)};
-        const __m256d wy[4] = {_mm256_max_pd(OuterOf<K>(_mm256_add_pd(g.fy, one)), zero),
-                               _mm256_max_pd(InnerOf<K>(g.fy), zero), _mm256_max_pd(InnerOf<K>(gy), zero),
-                               _mm256_max_pd(OuterOf<K>(_mm256_add_pd(gy, one)), zero)};
-        for (int i = 0; i < 4; ++i) {
-            if (!(AllUnit(wx[i]) && AllUnit(wy[i]))) return EachPortable<Portable>(f, g, out);
+        if (!AllInside(f, g, kCubicFirst, kCubicLast)) return CubicBorder<S, CubicABorderPixel<S>>(f, g, out);
+        KeptWeights& kept = state.columns[col % kCubicATile / 4];
+        if (!kept.Hold(g.fx)) {
+            // wx[i] lane k is the weight of column i of pixel k; kept transposed.
+            __m256d wx[4];
+            if (!UnitWeights(g.fx, wx)) return EachPortable<Portable>(f, g, out);
+            StoreTransposed(wx, kept.w);
+            _mm256_store_pd(kept.fractions, g.fx);
         }
-        // Transposed: columns[k] holds the four column weights of pixel k.
-        const __m256d lo01 = _mm256_unpacklo_pd(wx[0], wx[1]);  // x0k0 x1k0 x0k2 x1k2
-        const __m256d hi01 = _mm256_unpackhi_pd(wx[0], wx[1]);  // x0k1 x1k1 x0k3 x1k3
-        const __m256d lo23 = _mm256_unpacklo_pd(wx[2], wx[3]);
-        const __m256d hi23 = _mm256_unpackhi_pd(wx[2], wx[3]);
-        const __m256d columns[4] = {_mm256_permute2f128_pd(lo01, lo23, 0x20), _mm256_permute2f128_pd(hi01, hi23, 0x20),
-                                    _mm256_permute2f128_pd(lo01, lo23, 0x31), _mm256_permute2f128_pd(hi01, hi23, 0x31)};
-        alignas(32) double rows[4][4];  // rows[j][k]: weight of row j of pixel k
-        for (int j = 0; j < 4; ++j) _mm256_store_pd(rows[j], wy[j]);
+        if (!state.rows.Hold(g.fy)) {
+            __m256d wy[4];
+            if (!UnitWeights(g.fy, wy)) return EachPortable<Portable>(f, g, out);
+            for (int j = 0; j < 4; ++j) _mm256_store_pd(state.rows.w[j], wy[j]);
+            _mm256_store_pd(state.rows.fractions, g.fy);
+        }
+        const double(&rows)[4][4] = state.rows.w;
+        const __m256d columns[4] = {_mm256_load_pd(kept.w[0]), _mm256_load_pd(kept.w[1]), _mm256_load_pd(kept.w[2]),
+                                    _mm256_load_pd(kept.w[3])};
+        const ChannelCache& cache = state.cache;
         alignas(16) int32_t index[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(index), IndexOf(f, g, -1, -1));
-        const int64_t stride = f.sourceWidth * S::kBytes;
-        const __m128i shuffleR = RedOfWords();
-        const __m128i shuffleG = GreenOfWords();
-        const __m128i shuffleB = BlueOfWords();
         // Neighbourhood columns x0 - 1 .. x0 + 2 within the cache's, same for rows.
         const __m128i inCache = _mm_and_si128(
             Within(_mm_sub_epi32(g.x0, _mm_set1_epi32(static_cast<int32_t>(cache.left))), 1, cache.width, 2),
@@ -415,38 +554,37 @@ struct CubicAGroup {
         alignas(16) int32_t y0[4];
         _mm_store_si128(reinterpret_cast<__m128i*>(x0), g.x0);
         _mm_store_si128(reinterpret_cast<__m128i*>(y0), g.y0);
+        if (cached && cache.gray) {
+            // Every channel has red's terms: one sum, stored in all three.
+            ColumnSums sums;
+            for (int k = 0; k < 4; ++k) {
+                const double* p =
+                    cache.planes.data() + (y0[k] - 1 - cache.top) * cache.width + (x0[k] - 1 - cache.left);
+                sums[k] = PlaneTerms(p, cache.width, columns[k], rows, k);
+            }
+            const __m128i gray = PixelSums(sums);
+            return StoreGroup(f, out, PackWords(OpaqueAlpha(), gray, gray, gray));
+        }
         for (int k = 0; k < 4; ++k) {
+            if (!cached) {
+                const double pixelRows[4] = {rows[0][k], rows[1][k], rows[2][k], rows[3][k]};
+                StoreWord(out + 4 * k,
+                          SourceTermsWord<S>(f, f.source + int64_t{index[k]} * S::kBytes, columns[k], pixelRows));
+                continue;
+            }
             __m128i r = _mm_setzero_si128();
             __m128i gr = r;
             __m128i b = r;
-            if (cached) {
-                const double* p =
-                    cache.planes.data() + (y0[k] - 1 - cache.top) * cache.width + (x0[k] - 1 - cache.left);
-                for (int j = 0; j < 4; ++j, p += cache.width) {
-                    if (!(rows[j][k] >= 1.0 / 256)) continue;
-                    const __m256d rowWeight = _mm256_broadcast_sd(&rows[j][k]);
-                    r = _mm_add_epi32(r, ScaledTwice(_mm256_loadu_pd(p), columns[k], rowWeight));
-                    gr = _mm_add_epi32(gr, ScaledTwice(_mm256_loadu_pd(p + cache.plane), columns[k], rowWeight));
-                    b = _mm_add_epi32(b, ScaledTwice(_mm256_loadu_pd(p + 2 * cache.plane), columns[k], rowWeight));
-                }
-            } else {
-                const uint8_t* p = f.source + int64_t{index[k]} * S::kBytes;
-                for (int j = 0; j < 4; ++j, p += stride) {
-                    // A row weight below 1/256 leaves every term of the row 0.
-                    if (!(rows[j][k] >= 1.0 / 256)) continue;
-                    const __m256d rowWeight = _mm256_broadcast_sd(&rows[j][k]);
-                    const __m128i words = RowWords<S>(p);
-                    r = _mm_add_epi32(r, ScaledTwice(ChannelOf(words, shuffleR), columns[k], rowWeight));
-                    gr = _mm_add_epi32(gr, ScaledTwice(ChannelOf(words, shuffleG), columns[k], rowWeight));
-                    b = _mm_add_epi32(b, ScaledTwice(ChannelOf(words, shuffleB), columns[k], rowWeight));
-                }
+            const double* p = cache.planes.data() + (y0[k] - 1 - cache.top) * cache.width + (x0[k] - 1 - cache.left);
+            for (int j = 0; j < 4; ++j, p += cache.width) {
+                // A row weight below 1/256 leaves every term of the row 0.
+                if (!(rows[j][k] >= 1.0 / 256)) continue;
+                const __m256d rowWeight = _mm256_broadcast_sd(&rows[j][k]);
+                r = _mm_add_epi32(r, ScaledTwice(_mm256_loadu_pd(p), columns[k], rowWeight));
+                gr = _mm_add_epi32(gr, ScaledTwice(_mm256_loadu_pd(p + cache.plane), columns[k], rowWeight));
+                b = _mm_add_epi32(b, ScaledTwice(_mm256_loadu_pd(p + 2 * cache.plane), columns[k], rowWeight));
             }
-            // Horizontal sums: r, g, b, b.
-            const __m128i sums = _mm_hadd_epi32(_mm_hadd_epi32(r, gr), _mm_hadd_epi32(b, b));
-            const __m128i capped = _mm_min_epi32(sums, _mm_set1_epi32(255));
-            StoreWord(out + 4 * k, PackWord(255, static_cast<uint32_t>(_mm_cvtsi128_si32(capped)),
-                                            static_cast<uint32_t>(_mm_extract_epi32(capped, 1)),
-                                            static_cast<uint32_t>(_mm_extract_epi32(capped, 2))));
+            StoreWord(out + 4 * k, WordOfSums(r, gr, b));
         }
     }
 };
@@ -455,8 +593,8 @@ struct CubicAGroup {
 
 // One row segment, four destination pixels at a time; the mapped position
 // of each lane is (m00 * col + m01 * row) + m02 as in the generic loop. The
-// last pixels of a segment go through the portable sampler, which gives the
-// same word.
+// group sampler is also told the group's first column. The last pixels of a
+// segment go through the portable sampler, which gives the same word.
 template <class Vector, class Portable>
 struct SegmentAvx2 {
     Vector vector;  // the group sampler, with what it keeps for the tile
@@ -483,7 +621,7 @@ struct SegmentAvx2 {
         for (; right - col >= 4; col += 4, out += 16, c = _mm256_add_pd(c, four)) {
             const __m256d x = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m00, c), m01r), m02);
             const __m256d y = _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(m10, c), m11r), m12);
-            vector.Sample4(f, x, y, out);
+            vector.Sample4(f, x, y, out, col);
         }
         for (; col < right; ++col, out += 4) {
             const double cs = col;
@@ -493,6 +631,33 @@ struct SegmentAvx2 {
         }
     }
 };
+
+// True when red, green and blue are equal in every pixel of the source
+// rectangle (columns x0 .. x1 - 1, rows y0 .. y1 - 1).
+template <class S>
+PHOMAT_AVX2 bool IsGray(const RunFrame& f, int64_t x0, int64_t x1, int64_t y0, int64_t y1) {
+    for (int64_t r = y0; r < y1; ++r) {
+        const uint8_t* p = SourceAt<S>(f, static_cast<int32_t>(x0), static_cast<int32_t>(r));
+        // Red ^ green and green ^ blue, or-ed over the row.
+        uint32_t differs = 0;
+        for (int64_t c = x0; c < x1; ++c, p += S::kBytes) {
+            const uint32_t word = S::Word(p);
+            differs |= (word ^ (word >> 8)) & 0xFFFFu;
+        }
+        if (differs != 0) return false;
+    }
+    return true;
+}
+
+// Channel k (Pixel order: 1 red .. 3 blue) of the source rectangle as
+// doubles into plane, row after row.
+template <class S>
+PHOMAT_AVX2 void FillPlane(const RunFrame& f, int64_t x0, int64_t x1, int64_t y0, int64_t y1, int k, double* plane) {
+    for (int64_t r = y0; r < y1; ++r) {
+        const uint8_t* p = SourceAt<S>(f, static_cast<int32_t>(x0), static_cast<int32_t>(r));
+        for (int64_t c = x0; c < x1; ++c, p += S::kBytes) *plane++ = WordChannel(S::Word(p), k);
+    }
+}
 
 // Fills the cache with the source rectangle that the tile's samples read:
 // the span of the mapped corners widened by the neighbourhood, clipped to the
@@ -532,27 +697,18 @@ PHOMAT_AVX2 void FillCache(const RunFrame& f, uint32_t left, uint32_t right, uin
     cache.width = x1 - x0;
     cache.height = y1 - y0;
     cache.plane = cache.width * cache.height;
-    if (cache.planes.size() < size_t(3 * cache.plane)) cache.planes.resize(size_t(3 * cache.plane));
-    double* red = cache.planes.data();
-    double* green = red + cache.plane;
-    double* blue = green + cache.plane;
-    for (int64_t r = y0; r < y1; ++r) {
-        const uint8_t* p = SourceAt<S>(f, static_cast<int32_t>(x0), static_cast<int32_t>(r));
-        for (int64_t c = x0; c < x1; ++c, p += S::kBytes) {
-            const uint32_t word = S::Word(p);
-            *red++ = WordChannel(word, 1);
-            *green++ = WordChannel(word, 2);
-            *blue++ = WordChannel(word, 3);
-        }
-    }
+    cache.gray = IsGray<S>(f, x0, x1, y0, y1);
+    const int planes = cache.gray ? 1 : 3;
+    if (cache.planes.size() < size_t(planes * cache.plane)) cache.planes.resize(size_t(planes * cache.plane));
+    for (int k = 0; k < planes; ++k) FillPlane<S>(f, x0, x1, y0, y1, k + 1, cache.planes.data() + k * cache.plane);
 }
 
 // Cubic A's groups with the cache of the tile at hand.
 template <class S>
 struct CachedCubicAGroup {
-    const ChannelCache* cache;
-    PHOMAT_AVX2_INLINE void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out) const {
-        CubicAGroup<S>::Sample4(f, *cache, x, y, out);
+    CubicAState* state;
+    PHOMAT_AVX2_INLINE void Sample4(const RunFrame& f, __m256d x, __m256d y, uint8_t* out, uint32_t col) const {
+        CubicAGroup<S>::Sample4(f, *state, x, y, out, col);
     }
 };
 
@@ -562,11 +718,11 @@ struct CachedCubicAGroup {
 template <class S>
 void RunCubicAAvx2(const RunFrame& f) {
     using Portable = CubicSampler<S, InterpolationBicubicA>;
-    ChannelCache cache;
-    const SegmentAvx2<CachedCubicAGroup<S>, Portable> segment{{&cache}};
-    ForEachSegment<32, 32>(
-        f, segment, [&cache](const RunFrame& frame, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom) {
-            FillCache<S>(frame, left, right, top, bottom, cache);
+    CubicAState state;
+    const SegmentAvx2<CachedCubicAGroup<S>, Portable> segment{{&state}};
+    ForEachSegment<kCubicATile, kCubicATile>(
+        f, segment, [&state](const RunFrame& frame, uint32_t left, uint32_t right, uint32_t top, uint32_t bottom) {
+            FillCache<S>(frame, left, right, top, bottom, state.cache);
         });
 }
 

@@ -73,6 +73,19 @@ std::vector<PipelineCase> Seeds() {
         c.scale = 0.5;
         seeds.push_back(c);
     }
+    // The viewer's photos of gray slices (red, green and blue equal, alpha
+    // 255) through cubic-a, and the same with one coloured pixel.
+    for (bool coloured : {false, true}) {
+        PipelineCase c = Case(kPixelFormatRGBA, 64, 64, 32, 32, 3);
+        c.scale = 0.56;
+        c.pixels.clear();
+        for (uint32_t i = 0; i < 64 * 64; ++i) {
+            const auto gray = static_cast<uint8_t>(i % 64 * 3 + i / 64);
+            c.pixels.insert(c.pixels.end(), {gray, gray, gray, 255});
+        }
+        if (coloured) c.pixels[4 * (20 * 64 + 30) + 2] ^= 0x80;  // blue
+        seeds.push_back(c);
+    }
     // Non-finite and extreme parameters.
     const double hostile[][4] = {
         {kNaN, 0, 0, 0},

@@ -294,6 +294,66 @@ TEST(SpecialisedRun, ExactAndHalfPixelPositionsGiveTheGenericBytes) {
     }
 }
 
+// Gray photos as the viewer makes them (red, green and blue equal, alpha
+// 255): a smooth field with noise, so that sums stay in range.
+void FillGray(Image& image, std::mt19937& rng) {
+    const uint32_t bpp = Image::BytesPerPixel(image.Format());
+    uint8_t* p = image.Data();
+    for (uint32_t r = 0; r < image.Height(); ++r) {
+        for (uint32_t c = 0; c < image.Width(); ++c, p += bpp) {
+            const auto gray = static_cast<uint8_t>((c * 5 + r * 3 + rng() % 17) & 0xFF);
+            std::memset(p, gray, bpp);
+            if (image.Format() == kPixelFormatARGB || image.Format() == kPixelFormatRGBA) {
+                p[image.Format() == kPixelFormatARGB ? 0 : 3] = 255;
+            }
+        }
+    }
+}
+
+// Gray but for one pixel somewhere, whose red, green or blue differs much:
+// a rectangle of the source taken for gray although it holds that pixel
+// would give it and its neighbours' samples gray.
+void FillGrayButOne(Image& image, std::mt19937& rng) {
+    FillGray(image, rng);
+    const uint32_t bpp = Image::BytesPerPixel(image.Format());
+    const uint32_t first = image.Format() == kPixelFormatARGB ? 1 : 0;  // offset of red
+    uint8_t* p = image.Data() + size_t{rng() % (image.Width() * image.Height())} * bpp;
+    p[first + rng() % 3] ^= 0x80;
+}
+
+// Gray sources, and gray sources with one coloured pixel, through every
+// method: sizes of several tiles, at scales that grow, keep and shrink,
+// turned and not.
+TEST(SpecialisedRun, GraySourcesGiveTheGenericBytes) {
+    const struct {
+        const char* what;
+        void (*fill)(Image&, std::mt19937&);
+        int seeds;
+    } fills[] = {{"gray", FillGray, 1}, {"gray but one pixel", FillGrayButOne, 12}};
+    const struct {
+        uint32_t sw, sh, dw, dh;
+        double scale, angle;
+    } shapes[] = {
+        {80, 70, 80, 70, 1, 0},
+        {100, 90, 57, 50, 0.56, 0},
+        {45, 40, 90, 77, 1.7, 0},
+        {70, 66, 75, 70, 1.2, 30},
+    };
+    uint32_t seed = 1200;
+    for (const auto& fill : fills) {
+        SCOPED_TRACE(fill.what);
+        for (int format : {kPixelFormatRGB, kPixelFormatARGB, kPixelFormatRGBA}) {
+            for (int method = 1; method <= 5; ++method) {
+                for (const auto& shape : shapes) {
+                    const RunCase s{format, shape.sw, shape.sh, shape.dw, shape.dh, method, shape.scale, shape.angle, 0,
+                                    0,      false,    false,    false,    0,        0};
+                    for (int n = 0; n < fill.seeds; ++n) ExpectSameBytes(s, ++seed, fill.fill);
+                }
+            }
+        }
+    }
+}
+
 // I16 samples of any value, the ends of the range and their neighbours
 // among them.
 void FillWithExtremes(Image& image, std::mt19937& rng) {
