@@ -82,11 +82,12 @@ void BM_Rotate2048(benchmark::State& state) {
     TimeRuns<kGeneric>(state, manipulator, destination);
 }
 
+// A windowed I16 picture into gray bytes, as raw2image runs it.
 template <bool kGeneric>
 void BM_RawWindow(benchmark::State& state) {
     const uint32_t size = static_cast<uint32_t>(state.range(0));
     Image source(kPixelFormatI16, 512, 512);
-    Image destination(kPixelFormatRGBA, size, size);
+    Image destination(kPixelFormatGray, size, size);
     FillI16(source);
     ImageManipulator manipulator;
     Affine* affine = manipulator.NewAffine();
