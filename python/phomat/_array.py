@@ -14,7 +14,7 @@ from typing import Any, Iterator, Optional, Tuple
 from . import _checks, _commands
 from ._interp import Photo, interpreter_for, photo_name
 
-# Keep in step with kPhomatMaxImageBytes (src/tcl/photo_exchange.h): raw2image
+# Keep in step with Image::kMaxBytes (src/image/image.h): raw2image
 # refuses pictures of this many bytes or more, and checking it here saves
 # writing them first.
 MAX_PICTURE_BYTES = 2 ** 31
