@@ -26,22 +26,22 @@ PixelAccessorI16::PixelAccessorI16(Image* image) : PixelAccessor(image, 2), data
     CheckImage(trace, image);
 }
 
-PixelAccessorRGB::PixelAccessorRGB(Image* image) : PixelAccessor(image, 3), data_(DataOf(image)) {
+PixelAccessorRGB::PixelAccessorRGB(Image* image) : PixelAccessorOfWords(image, DataOf(image)) {
     ScopeTrace trace("PixelAccessorRGB::PixelAccessorRGB", true);
     CheckImage(trace, image);
 }
 
-PixelAccessorGray::PixelAccessorGray(Image* image) : PixelAccessor(image, 1), data_(DataOf(image)) {
+PixelAccessorGray::PixelAccessorGray(Image* image) : PixelAccessorOfWords(image, DataOf(image)) {
     ScopeTrace trace("PixelAccessorGray::PixelAccessorGray", true);
     CheckImage(trace, image);
 }
 
-PixelAccessorARGB::PixelAccessorARGB(Image* image) : PixelAccessorFourBytes(image, DataOf(image)) {
+PixelAccessorARGB::PixelAccessorARGB(Image* image) : PixelAccessorOfWords(image, DataOf(image)) {
     ScopeTrace trace("PixelAccessorARGB::PixelAccessorARGB", true);
     CheckImage(trace, image);
 }
 
-PixelAccessorRGBA::PixelAccessorRGBA(Image* image) : PixelAccessorFourBytes(image, DataOf(image)) {
+PixelAccessorRGBA::PixelAccessorRGBA(Image* image) : PixelAccessorOfWords(image, DataOf(image)) {
     ScopeTrace trace("PixelAccessorRGBA::PixelAccessorRGBA", true);
     CheckImage(trace, image);
 }

@@ -91,103 +91,24 @@ private:
     uint8_t* data_;  // the buffer; two bytes per sample
 };
 
-// Bytes R, G, B; reads as opaque ARGB, stores R, G, B and drops alpha.
-class PixelAccessorRGB final : public PixelAccessor {
-public:
-    explicit PixelAccessorRGB(Image* image);
-
-    static Pixel DefaultPixel() { return PixelOfWord(kOutsideWord); }
-
-    void Set(int col, int row, const Pixel& pixel) override {
-        ScopeTrace trace("PixelAccessorRGB::Set", false);
-        if (pixel.Format() != kPixelFormatRGB) trace.Error("wrong pixel format. %d\n", pixel.Format());
-        if (!Contains(col, row)) return;
-        const int64_t index = IndexOf(col, row);
-        if (!InBuffer(index)) {
-            trace.Error("offset is wrong. %d, %d %d/%d\n", col, row, static_cast<int>(index * 3), bytes_);
-            return;
-        }
-        Store(data_ + index * 3, pixel);
-    }
-    Pixel Current() const override { return At(cursor_); }
-    Pixel Get(int col, int row) const override {
-        ScopeTrace trace("PixelAccessorRGB::Get", false);
-        if (!Contains(col, row)) return DefaultPixel();
-        const int64_t index = IndexOf(col, row);
-        if (!InBuffer(index)) {
-            trace.Debug("offset is wrong. %d/%d\n", col, row);
-            return DefaultPixel();
-        }
-        return Load(data_ + index * 3);
-    }
-
-    static Pixel Load(const uint8_t* p) { return PixelOfWord(RgbLayout::Word(p)); }
-    static void Store(uint8_t* p, const Pixel& pixel) { RgbLayout::Store(p, WordOfPixel(pixel)); }
-
-private:
-    Pixel At(int64_t index) const { return InBuffer(index) ? Load(data_ + index * 3) : DefaultPixel(); }
-
-    uint8_t* data_;  // the buffer; three bytes per pixel
-};
-
-// One gray byte; reads as opaque ARGB gray, stores the red channel. Meant for
-// the results of I16 sources, whose pixels are gray.
-class PixelAccessorGray final : public PixelAccessor {
-public:
-    explicit PixelAccessorGray(Image* image);
-
-    static Pixel DefaultPixel() { return PixelOfWord(kOutsideWord); }
-
-    void Set(int col, int row, const Pixel& pixel) override {
-        ScopeTrace trace("PixelAccessorGray::Set", false);
-        if (pixel.Format() != kPixelFormatARGB) trace.Error("wrong pixel format. %d\n", pixel.Format());
-        if (!Contains(col, row)) return;
-        const int64_t index = IndexOf(col, row);
-        if (!InBuffer(index)) {
-            trace.Error("offset is wrong. %d, %d %d/%d\n", col, row, static_cast<int>(index), bytes_);
-            return;
-        }
-        Store(data_ + index, pixel);
-    }
-    Pixel Current() const override { return At(cursor_); }
-    Pixel Get(int col, int row) const override {
-        ScopeTrace trace("PixelAccessorGray::Get", false);
-        if (!Contains(col, row)) return DefaultPixel();
-        const int64_t index = IndexOf(col, row);
-        if (!InBuffer(index)) {
-            trace.Debug("offset is wrong. %d, %d %d/%d\n", col, row, static_cast<int>(index), bytes_);
-            return DefaultPixel();
-        }
-        return Load(data_ + index);
-    }
-
-    static Pixel Load(const uint8_t* p) { return PixelOfWord(GrayLayout::Word(p)); }
-    static void Store(uint8_t* p, const Pixel& pixel) { GrayLayout::Store(p, WordOfPixel(pixel)); }
-
-private:
-    Pixel At(int64_t index) const { return InBuffer(index) ? Load(data_ + index) : DefaultPixel(); }
-
-    uint8_t* data_;  // the buffer; one byte per pixel
-};
-
-// Four bytes a pixel in one of two orders, A, R, G, B (the working layout)
-// or R, G, B, A (Tk's photo layout): one body serves both, with the names
-// that their traces carry. Both read and store ARGB pixels.
-template <class Layout, const char* kSetName, const char* kGetName>
-class PixelAccessorFourBytes : public PixelAccessor {
+// The formats whose pixels are words of pixel_layout.h: one body serves
+// them all, with the names that their traces carry and the pixel format
+// their Set expects.
+template <class Layout, const char* kSetName, const char* kGetName, int kSetFormat>
+class PixelAccessorOfWords : public PixelAccessor {
 public:
     static Pixel DefaultPixel() { return PixelOfWord(kOutsideWord); }
 
     void Set(int col, int row, const Pixel& pixel) override {
         ScopeTrace trace(kSetName, false);
-        if (pixel.Format() != kPixelFormatARGB) trace.Error("wrong pixel format. %d\n", pixel.Format());
+        if (pixel.Format() != kSetFormat) trace.Error("wrong pixel format. %d\n", pixel.Format());
         if (!Contains(col, row)) return;
         const int64_t index = IndexOf(col, row);
         if (!InBuffer(index)) {
-            trace.Error("offset is wrong. %d, %d %d/%d\n", col, row, static_cast<int>(index * 4), bytes_);
+            trace.Error("offset is wrong. %d, %d %d/%d\n", col, row, static_cast<int>(index * Layout::kBytes), bytes_);
             return;
         }
-        Store(data_ + index * 4, pixel);
+        Store(data_ + index * Layout::kBytes, pixel);
     }
     Pixel Current() const override { return At(cursor_); }
     Pixel Get(int col, int row) const override {
@@ -195,37 +116,54 @@ public:
         if (!Contains(col, row)) return DefaultPixel();
         const int64_t index = IndexOf(col, row);
         if (!InBuffer(index)) {
-            trace.Debug("offset is wrong. %d, %d %d/%d\n", col, row, static_cast<int>(index * 4), bytes_);
+            trace.Debug("offset is wrong. %d, %d %d/%d\n", col, row, static_cast<int>(index * Layout::kBytes), bytes_);
             return DefaultPixel();
         }
-        return Load(data_ + index * 4);
+        return Load(data_ + index * Layout::kBytes);
     }
 
     static Pixel Load(const uint8_t* p) { return PixelOfWord(Layout::Word(p)); }
     static void Store(uint8_t* p, const Pixel& pixel) { Layout::Store(p, WordOfPixel(pixel)); }
 
 protected:
-    PixelAccessorFourBytes(Image* image, uint8_t* data) : PixelAccessor(image, 4), data_(data) {}
+    PixelAccessorOfWords(Image* image, uint8_t* data) : PixelAccessor(image, Layout::kBytes), data_(data) {}
 
 private:
-    Pixel At(int64_t index) const { return InBuffer(index) ? Load(data_ + index * 4) : DefaultPixel(); }
+    Pixel At(int64_t index) const { return InBuffer(index) ? Load(data_ + index * Layout::kBytes) : DefaultPixel(); }
 
-    uint8_t* data_;  // the buffer; four bytes per pixel
+    uint8_t* data_;  // the buffer; Layout::kBytes per pixel
 };
 
+inline constexpr char kRgbSetName[] = "PixelAccessorRGB::Set";
+inline constexpr char kRgbGetName[] = "PixelAccessorRGB::Get";
+inline constexpr char kGraySetName[] = "PixelAccessorGray::Set";
+inline constexpr char kGrayGetName[] = "PixelAccessorGray::Get";
 inline constexpr char kArgbSetName[] = "PixelAccessorARGB::Set";
 inline constexpr char kArgbGetName[] = "PixelAccessorARGB::Get";
 inline constexpr char kRgbaSetName[] = "PixelAccessorRGBA::Set";
 inline constexpr char kRgbaGetName[] = "PixelAccessorRGBA::Get";
 
-// Bytes A, R, G, B.
-class PixelAccessorARGB final : public PixelAccessorFourBytes<ArgbLayout, kArgbSetName, kArgbGetName> {
+// Bytes R, G, B; reads as opaque ARGB, stores R, G, B and drops alpha.
+class PixelAccessorRGB final : public PixelAccessorOfWords<RgbLayout, kRgbSetName, kRgbGetName, kPixelFormatRGB> {
+public:
+    explicit PixelAccessorRGB(Image* image);
+};
+
+// One gray byte; reads as opaque ARGB gray, stores the red channel. Meant for
+// the results of I16 sources, whose pixels are gray.
+class PixelAccessorGray final : public PixelAccessorOfWords<GrayLayout, kGraySetName, kGrayGetName, kPixelFormatARGB> {
+public:
+    explicit PixelAccessorGray(Image* image);
+};
+
+// Bytes A, R, G, B (the working layout); reads and stores ARGB pixels.
+class PixelAccessorARGB final : public PixelAccessorOfWords<ArgbLayout, kArgbSetName, kArgbGetName, kPixelFormatARGB> {
 public:
     explicit PixelAccessorARGB(Image* image);
 };
 
-// Bytes R, G, B, A, Tk's photo layout.
-class PixelAccessorRGBA final : public PixelAccessorFourBytes<RgbaLayout, kRgbaSetName, kRgbaGetName> {
+// Bytes R, G, B, A, Tk's photo layout; reads and stores ARGB pixels.
+class PixelAccessorRGBA final : public PixelAccessorOfWords<RgbaLayout, kRgbaSetName, kRgbaGetName, kPixelFormatARGB> {
 public:
     explicit PixelAccessorRGBA(Image* image);
 };
