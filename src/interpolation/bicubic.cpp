@@ -42,6 +42,6 @@ Pixel InterpolationBicubic::Get(double x, double y) const {
     return sum;
 }
 
-double InterpolationBicubicA::Kernel(double t) { return CubicKernelA::Weight(t); }
-double InterpolationBicubicB::Kernel(double t) { return CubicKernelB::Weight(t); }
-double InterpolationBicubicC::Kernel(double t) { return CubicKernelC::Weight(t); }
+double InterpolationBicubicA::Kernel(double t) { return CubicWeight<CubicKernelA>(t); }
+double InterpolationBicubicB::Kernel(double t) { return CubicWeight<CubicKernelB>(t); }
+double InterpolationBicubicC::Kernel(double t) { return CubicWeight<CubicKernelC>(t); }

@@ -35,15 +35,6 @@ struct CubicKernelA {
         const T t3 = t * t2;
         w = (((-t3 + 6.0 * t2) - 12.0 * t) + 8.0) / 6.0;
     }
-    static double Weight(double t) {
-        double w = 0.0;
-        if (t >= 0 && t < 1) {
-            Inner(t, w);
-        } else if (t >= 1 && t < 2) {
-            Outer(t, w);
-        }
-        return w;
-    }
 };
 
 // Cubic convolution, parameter -0.5 (cubic-b): interpolates.
@@ -65,15 +56,6 @@ struct CubicKernelB {
         const T t3 = t * t2;
         w = ((-0.5 * t3 + 2.5 * t2) - 4.0 * t) + 2.0;
     }
-    static double Weight(double t) {
-        double w = 0.0;
-        if (t >= 0 && t < 1) {
-            Inner(t, w);
-        } else if (t >= 1 && t < 2) {
-            Outer(t, w);
-        }
-        return w;
-    }
 };
 
 // Cubic convolution, parameter -1 (cubic-c): interpolates and sharpens.
@@ -93,13 +75,18 @@ struct CubicKernelC {
         const T t3 = t * t2;
         w = ((kA * t3 - (5 * kA) * t2) + (8 * kA) * t) - 4 * kA;
     }
-    static double Weight(double t) {
-        double w = 0.0;
-        if (t >= 0 && t < 1) {
-            Inner(t, w);
-        } else if (t >= 1 && t <= 2) {  // the outer piece includes t = 2, where it is exactly 0
-            Outer(t, w);
-        }
-        return w;
-    }
 };
+
+// The weight of kernel K at distance t: the inner piece on [0, 1), the outer
+// on [1, 2], 0 elsewhere and for NaN. At 2 each outer piece above is exactly
+// +0, the value beyond it, so whether 2 counts as inside changes no weight.
+template <class K>
+double CubicWeight(double t) {
+    double w = 0.0;
+    if (t >= 0 && t < 1) {
+        K::Inner(t, w);
+    } else if (t >= 1 && t <= 2) {
+        K::Outer(t, w);
+    }
+    return w;
+}

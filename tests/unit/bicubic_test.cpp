@@ -48,6 +48,9 @@ TEST(BicubicWeight, KernelValues) {
         EXPECT_EQ(b.Weight(k.t), k.b);
         EXPECT_EQ(c.Weight(k.t), k.c);
     }
+    // At 2 every kernel gives +0, as beyond it: whether 2 counts as inside
+    // the outer piece changes no weight, not even the sign of a zero.
+    for (const double w : {a.Weight(2.0), b.Weight(2.0), c.Weight(2.0)}) EXPECT_FALSE(std::signbit(w));
     // The B-spline's familiar fractions.
     EXPECT_DOUBLE_EQ(a.Weight(0), 2.0 / 3);
     EXPECT_DOUBLE_EQ(a.Weight(1), 1.0 / 6);
