@@ -33,8 +33,7 @@ __attribute__((target("avx2"))) void GrayRunAvx2(const uint8_t* in, uint8_t* out
         const __m128i gray16 = _mm_blendv_epi8(_mm_packs_epi32(grayLow, grayHigh), white, above16);
         _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(gray16, gray16));
     }
-    const uint8_t* table = grays + 32768;
-    for (; i < count; ++i) out[i] = table[I16Source::Value(in + 2 * i)];
+    I16GrayRuns{grays}.Run(in + 2 * i, out + i, count - i);
 }
 
 #else
