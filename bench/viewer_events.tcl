@@ -56,7 +56,7 @@ proc startViewer {args} {
 
 # A child interpreter never quits, so its temporary files go here.
 proc stopViewer {child} {
-    $child eval ::view::removeTemps
+    $child eval {::view::doc destroy; ::view::removeTemps}
     interp delete $child
 }
 
@@ -67,7 +67,7 @@ proc tkCopyCost {child} {
         for {set i 0} {$i < 7} {incr i} {
             set p [image create photo]
             set t0 [clock microseconds]
-            $p copy $::view::V(shown)
+            $p copy [::view::renderer get shown]
             lappend times [expr {([clock microseconds] - $t0) / 1000.0}]
             image delete $p
         }
@@ -94,18 +94,18 @@ proc dragCost {child} {
 proc burst {child} {
     $child eval {
         update
-        set before $::view::V(refreshes)
+        set before [::view::renderer get refreshes]
         event generate .c <ButtonPress-3> -x 10 -y 10
         for {set i 1} {$i <= 50} {incr i} {
             event generate .c <B3-Motion> -x [expr {10 + $i}] -y [expr {10 + 3 * $i}] -state 0x400 -when tail
         }
         update
         event generate .c <ButtonRelease-3> -x 60 -y 160
-        lassign [::view::rawWindow] level width
-        set shown [expr {[lsearch -exact $::view::V(shownKey) $level] >= 0 ||
-                         [lsearch -exact $::view::V(sourceKey) $level] >= 0}]
-        list [expr {$::view::V(refreshes) - $before}] $shown \
-            [list $::view::V(level) $::view::V(ww)]
+        lassign [::view::doc rawWindow [::view::view get level] [::view::view get ww]] level width
+        set shown [expr {[lsearch -exact [::view::renderer get shownKey] $level] >= 0 ||
+                         [lsearch -exact [::view::renderer get sourceKey] $level] >= 0}]
+        list [expr {[::view::renderer get refreshes] - $before}] $shown \
+            [list [::view::view get level] [::view::view get ww]]
     }
 }
 
@@ -127,17 +127,17 @@ proc keyCost {child keyA keyB} {
 # The two commands alone on the same sizes, to say what dominates.
 proc commandCosts {child} {
     $child eval {
-        set w $::view::V(width)
-        set h $::view::V(height)
-        set f $::view::V(sliceFile)
+        set w [::view::doc get width]
+        set h [::view::doc get height]
+        set f [::view::doc get sliceFile]
         set full [image create photo -width $w -height $h]
-        set view [image create photo -width $::view::V(dw) -height $::view::V(dh)]
+        set view [image create photo -width [::view::view get dw] -height [::view::view get dh]]
         set r {}
         foreach {name script} [list \
             raw2image-full [list ::phomat::raw2image $full -file $f -width $w -height $h -pformat i16 -wl 40 -ww 400] \
             raw2image-view [list ::phomat::raw2image $view -file $f -width $w -height $h -pformat i16 -wl 40 -ww 400] \
-            transform-point [list ::phomat::transform $full $view -scale [::view::currentScale] -interpolation point] \
-            transform-cubic-b [list ::phomat::transform $full $view -scale [::view::currentScale] -interpolation cubic-b] \
+            transform-point [list ::phomat::transform $full $view -scale [::view::view scale] -interpolation point] \
+            transform-cubic-b [list ::phomat::transform $full $view -scale [::view::view scale] -interpolation cubic-b] \
         ] {
             set times {}
             for {set i 0} {$i < 7} {incr i} {
@@ -171,7 +171,7 @@ foreach {label file w h size} [list \
     foreach method {point linear cubic-a cubic-b cubic-c} {
         set child [startViewer -size $size -interpolation $method -width $w -height $h $file]
         set full [keyCost $child F1 F4]
-        set path [$child eval {set ::view::V(path)}]
+        set path [$child eval {::view::renderer get path}]
         set ms [dragCost $child]
         set tk [tkCopyCost $child]
         puts [format "%-48s %7.2f %7.2f %7.2f %6.1f %s" "$label, $method" $ms $full $tk \
@@ -189,7 +189,7 @@ set child [startViewer -size 512x512 -width 512 -height 512 $vol]
 set ms [keyCost $child Prior Next]
 set tk [tkCopyCost $child]
 puts [format "%-48s %7s %7.2f %7.2f %6.1f %s" "volume 512^2 x 20, slice change" - $ms $tk \
-    [expr {$ms / $tk}] [$child eval {set ::view::V(path)}]]
+    [expr {$ms / $tk}] [$child eval {::view::renderer get path}]]
 stopViewer $child
 
 # DICOM: opening a 512^2 slice (parse, extract, first drawing), and slice

@@ -42,24 +42,57 @@ proc makeSlice {path w h} {
     close $f
 }
 
-# An interpreter with the viewer's modules of dir that need no display.
+# An interpreter with the viewer's modules of dir that need no display, and
+# the adapter for its design: before the state had owners (state.tcl, one
+# array V), or after (a Document object). Region corners: the older design
+# put pixel centres at whole positions, the newer one at c + 0.5, so each
+# gets the corners that hold the same pixels.
 proc statsInterp {dir} {
     set child [interp create]
     $child eval {namespace eval ::view {}}
-    foreach module {state options picture stats measure} {
-        set path [file join $dir $module.tcl]
-        if {[file exists $path]} {
-            $child eval [list source $path]
+    set owners [file exists [file join $dir app.tcl]]
+    set modules [expr {$owners ? {constants checks notify options picture stats measure}
+                                : {state options picture stats measure}}]
+    foreach module $modules {
+        $child eval [list source [file join $dir $module.tcl]]
+    }
+    $child eval [list set ::owners $owners]
+    $child eval {
+        # Opens the slice afresh: nothing of it read yet.
+        proc openSlice {path w h} {
+            if {$::owners} {
+                catch {::view::doc destroy}
+                ::view::Document create ::view::doc $path \
+                    [dict create width $w height $h pformat i16 slices 1 slice 0]
+                ::view::doc load
+            } else {
+                array set ::view::V [list width $w height $h pformat i16 sliceFile $path]
+                ::view::closeReadout
+            }
+        }
+        proc auto {how} {
+            if {$::owners} {
+                return [::view::doc autoWindow $how]
+            }
+            ::view::autoWindow $how
+        }
+        # A region given by its first and last pixel.
+        proc region {kind c0 r0 c1 r1} {
+            if {$::owners} {
+                set k [expr {$kind eq "box" ? 0.0 : 0.5}]
+                return [::view::regionStats ::view::doc $kind [expr {$c0 + $k}] [expr {$r0 + $k}] \
+                    [expr {$c1 + 1 - $k}] [expr {$r1 + 1 - $k}]]
+            }
+            ::view::regionStats $kind $c0 $r0 $c1 $r1
         }
     }
     return $child
 }
 
 proc measure {child path w h script} {
-    $child eval [list array set ::view::V [list width $w height $h pformat i16 sliceFile $path]]
     set times {}
     for {set i 0} {$i < $::repeat} {incr i} {
-        $child eval ::view::closeReadout
+        $child eval [list openSlice $path $w $h]
         set t0 [clock microseconds]
         set ::result [$child eval $script]
         lappend times [expr {([clock microseconds] - $t0) / 1000.0}]
@@ -68,11 +101,11 @@ proc measure {child path w h script} {
 }
 
 set cases {
-    "auto min/max"     {::view::autoWindow minmax}
-    "auto percentiles" {::view::autoWindow percentile}
-    "box, whole slice" {::view::regionStats box 0 0 $w $h}
-    "ellipse in slice" {::view::regionStats ellipse 0 0 $w $h}
-    "box 64 x 64"      {::view::regionStats box 100 100 163 163}
+    "auto min/max"     {auto minmax}
+    "auto percentiles" {auto percentile}
+    "box, whole slice" {region box 0 0 $w $h}
+    "ellipse in slice" {region ellipse 0 0 $w $h}
+    "box 64 x 64"      {region box 100 100 163 163}
 }
 
 set libs [list now [file join $top viewer lib]]

@@ -27,16 +27,21 @@ install(FILES ${PHOMAT_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/mann)
 # bin/phomat-view (and in lib/ beside the script in the source tree).
 set(PHOMAT_VIEWER_MODULES
   actions.tcl
-  controls.tcl
+  app.tcl
+  checks.tcl
+  constants.tcl
   dialogs.tcl
   dicom.tcl
+  geometry.tcl
+  interaction.tcl
   measure.tcl
+  notify.tcl
   options.tcl
   picture.tcl
   render.tcl
-  state.tcl
   stats.tcl
   ui.tcl
+  view.tcl
 )
 list(TRANSFORM PHOMAT_VIEWER_MODULES PREPEND ${PROJECT_SOURCE_DIR}/viewer/lib/)
 install(FILES ${PHOMAT_VIEWER_MODULES} DESTINATION ${CMAKE_INSTALL_DATADIR}/phomat-view)

@@ -133,10 +133,16 @@ proc writeI16 {name samples} {
     writeBytes $name [binary format s* $samples]
 }
 
+# A key of the state of one of the viewer's owners: doc, view, renderer or
+# interaction.
+proc state {child owner key} {
+    $child eval [list ::view::$owner get $key]
+}
+
 # Grays of the view at canvas points, as it appears on screen (the photo
 # placed on black), as pngGrays gives them.
 proc shownGrays {child points} {
-    set flat [$child eval ::view::viewPhoto]
+    set flat [$child eval ::view::renderer viewPhoto]
     set grays {}
     foreach point $points {
         lassign [$child eval [list $flat get {*}$point]] r g b

@@ -5,64 +5,70 @@
 namespace eval ::view {
     # Each row: name, menu, label, key sequences, keys as the help and the
     # menus show them, command, and for a check or radio entry the state it
-    # shows ({check key} or {radio key value}).
+    # shows ({check key} or {radio key value}, a key of the menu state that
+    # ui.tcl keeps in step with the view and the interaction). The rows of
+    # the interpolation methods and of the window presets are made from
+    # their tables (constants.tcl).
     variable actions {
         Open        File   "Open..."             {<Control-o>}  Ctrl+O  ::view::openDialog {}
         OpenFolder  File   "Open DICOM folder..." {<Control-O>} Ctrl+Shift+O ::view::openFolderDialog {}
         Save        File   "Save PNG..."         {<Control-s>}  Ctrl+S  ::view::saveDialog {}
         Quit        File   "Quit"                {<Control-q>}  Ctrl+Q  ::view::quit {}
 
-        Fit         View   "Fit"                 {<Key-f>}      f       ::view::fit {}
+        Fit         View   "Fit"                 {<Key-f>}      f       {::view::view fit} {}
         ZoomIn      View   "Zoom in"             {<Key-plus> <Key-equal> <Key-KP_Add>} "+"
-            {::view::zoomCentre $::view::zoomStep} {}
+            {::view::view zoomCentre $::view::zoomStep} {}
         ZoomOut     View   "Zoom out"            {<Key-minus> <Key-KP_Subtract>} "-"
-            {::view::zoomCentre [expr {1.0 / $::view::zoomStep}]} {}
+            {::view::view zoomCentre [expr {1.0 / $::view::zoomStep}]} {}
         PanLeft     View   "Move left"           {<Key-Left> <Key-KP_Left>}   Left
-            {::view::panBy -$::view::arrowStep 0} {}
+            {::view::view panBy -$::view::arrowStep 0} {}
         PanRight    View   "Move right"          {<Key-Right> <Key-KP_Right>} Right
-            {::view::panBy $::view::arrowStep 0} {}
+            {::view::view panBy $::view::arrowStep 0} {}
         PanUp       View   "Move up"             {<Key-Up> <Key-KP_Up>}       Up
-            {::view::panBy 0 -$::view::arrowStep} {}
+            {::view::view panBy 0 -$::view::arrowStep} {}
         PanDown     View   "Move down"           {<Key-Down> <Key-KP_Down>}   Down
-            {::view::panBy 0 $::view::arrowStep} {}
-        RotateCW    View   "Rotate 90\u00b0 clockwise"          {<Key-r>} r {::view::rotate 90} {}
-        RotateCCW   View   "Rotate 90\u00b0 counter-clockwise"  {<Key-R>} R {::view::rotate -90} {}
-        TurnCW      View   "Rotate 5\u00b0 clockwise"           {<Key-bracketright>} "\]" {::view::rotate 5} {}
-        TurnCCW     View   "Rotate 5\u00b0 counter-clockwise"   {<Key-bracketleft>} "\[" {::view::rotate -5} {}
+            {::view::view panBy 0 $::view::arrowStep} {}
+        RotateCW    View   "Rotate 90\u00b0 clockwise"          {<Key-r>} r {::view::view rotate 90} {}
+        RotateCCW   View   "Rotate 90\u00b0 counter-clockwise"  {<Key-R>} R {::view::view rotate -90} {}
+        TurnCW      View   "Rotate 5\u00b0 clockwise"           {<Key-bracketright>} "\]" {::view::view rotate 5} {}
+        TurnCCW     View   "Rotate 5\u00b0 counter-clockwise"   {<Key-bracketleft>} "\[" {::view::view rotate -5} {}
         Angle       View   "Angle..."            {<Key-a>}      a       ::view::angleDialog {}
-        MirrorH     View   "Mirror left-right"   {<Key-h>}      h       {::view::mirror h} {check mirrorh}
-        MirrorV     View   "Mirror top-bottom"   {<Key-v>}      v       {::view::mirror v} {check mirrorv}
-        ResetView   View   "Reset view"          {<Key-Home> <Key-KP_Home>} Home ::view::resetView {}
+        MirrorH     View   "Mirror left-right"   {<Key-h>}      h       {::view::view mirror h} {check mirrorh}
+        MirrorV     View   "Mirror top-bottom"   {<Key-v>}      v       {::view::view mirror v} {check mirrorv}
+        ResetView   View   "Reset view"          {<Key-Home> <Key-KP_Home>} Home {::view::view reset} {}
         NextSlice   View   "Next slice"          {<Key-Next> <Key-KP_Next>} "Page Down"
             {::view::stepSlice 1} {}
         PrevSlice   View   "Previous slice"      {<Key-Prior> <Key-KP_Prior>} "Page Up"
             {::view::stepSlice -1} {}
-
-        Point       Interpolation point          {<Key-1> <Key-KP_1>} 1 {::view::setMethod 1} {radio method 1}
-        Linear      Interpolation linear         {<Key-2> <Key-KP_2>} 2 {::view::setMethod 2} {radio method 2}
-        CubicA      Interpolation cubic-a        {<Key-3> <Key-KP_3>} 3 {::view::setMethod 3} {radio method 3}
-        CubicB      Interpolation cubic-b        {<Key-4> <Key-KP_4>} 4 {::view::setMethod 4} {radio method 4}
-        CubicC      Interpolation cubic-c        {<Key-5> <Key-KP_5>} 5 {::view::setMethod 5} {radio method 5}
-        AutoMethod  Interpolation "automatic: smooth while shrinking, else point" {<Key-0> <Key-KP_0>} 0
-            {::view::setMethod {}} {radio method {}}
-
-        Brain       Window "brain (40 / 80)"     {<Key-F1>}     F1      {::view::setWindow 40 80} {}
-        Lung        Window "lung (-600 / 1500)"  {<Key-F2>}     F2      {::view::setWindow -600 1500} {}
-        Bone        Window "bone (400 / 1800)"   {<Key-F3>}     F3      {::view::setWindow 400 1800} {}
-        Abdomen     Window "abdomen (40 / 400)"  {<Key-F4>}     F4      {::view::setWindow 40 400} {}
-        AutoMinMax  Window "Auto: min to max"    {<Key-x>}      x       {::view::autoWindowAction minmax} {}
-        AutoPct     Window "Auto: 1st to 99th percentile" {<Key-p>} p   {::view::autoWindowAction percentile} {}
-        ResetWindow Window "Initial window"      {<Key-i>}      i       ::view::resetWindow {}
+    }
+    set digit 0
+    foreach name [methodNames] {
+        incr digit
+        lappend actions [string totitle $name] Interpolation $name \
+            [list <Key-$digit> <Key-KP_$digit>] $digit [list ::view::view setMethod $name] \
+            [list radio method $name]
+    }
+    lappend actions AutoMethod Interpolation "automatic: smooth while shrinking, else point" \
+        {<Key-0> <Key-KP_0>} 0 {::view::view setMethod {}} {radio method {}}
+    foreach {name label level width key} $presets {
+        lappend actions $name Window "$label ($level / $width)" [list <Key-$key>] $key \
+            [list ::view::view setWindow $level $width] {}
+    }
+    lappend actions {*}{
+        AutoMinMax  Window "Auto: min to max"    {<Key-x>}      x       {::view::autoWindow minmax} {}
+        AutoPct     Window "Auto: 1st to 99th percentile" {<Key-p>} p   {::view::autoWindow percentile} {}
+        ResetWindow Window "Initial window"      {<Key-i>}      i       {::view::view resetWindow} {}
         SetWindow   Window "Level and width..."  {<Key-w>}      w       ::view::windowDialog {}
 
-        PanTool     Measure "Left drag pans"     {<Key-Escape>} Esc     {::view::setTool pan} {radio tool pan}
-        Ruler       Measure "Left drag: ruler"   {<Key-m>}      m       {::view::setTool ruler} {radio tool ruler}
-        Box         Measure "Left drag: box region" {<Key-b>}   b       {::view::setTool box} {radio tool box}
-        Ellipse     Measure "Left drag: ellipse region" {<Key-e>} e     {::view::setTool ellipse} {radio tool ellipse}
-        Clear       Measure "Clear measurements" {<Key-c>}      c       ::view::clearMeasurements {}
+        PanTool     Measure "Left drag pans"     {<Key-Escape>} Esc     {::view::interaction setTool pan} {radio tool pan}
+        Ruler       Measure "Left drag: ruler"   {<Key-m>}      m       {::view::interaction setTool ruler} {radio tool ruler}
+        Box         Measure "Left drag: box region" {<Key-b>}   b       {::view::interaction setTool box} {radio tool box}
+        Ellipse     Measure "Left drag: ellipse region" {<Key-e>} e     {::view::interaction setTool ellipse} {radio tool ellipse}
+        Clear       Measure "Clear measurements" {<Key-c>}      c       {::view::interaction clear} {}
 
         Help        Help   "Keys and mouse"      {<Key-question> <Key-F12>} "? / F12" ::view::keysHelp {}
     }
+    unset digit name label level width key
 
     # The mouse, for the help window; the bindings are in buildWindow.
     variable mouse {
@@ -84,20 +90,21 @@ proc ::view::bindActions {} {
             menu $m
             .menu add cascade -label $menu -menu $m -underline 0
         }
-        # A check or radio entry sets its variable itself and only redraws.
+        # A check or radio entry shows the menu state, which the refresh
+        # keeps in step with the owner's; choosing it runs the action.
+        set generate [list event generate .c <<View-$name>>]
         switch -exact -- [lindex $state 0] {
             check {
                 $m add checkbutton -label $label -accelerator $keys \
-                    -variable ::view::V([lindex $state 1]) -command ::view::schedule
+                    -variable ::view::menuState([lindex $state 1]) -command $generate
             }
             radio {
                 $m add radiobutton -label $label -accelerator $keys \
-                    -variable ::view::V([lindex $state 1]) -value [lindex $state 2] \
-                    -command {::view::schedule; ::view::status}
+                    -variable ::view::menuState([lindex $state 1]) -value [lindex $state 2] \
+                    -command $generate
             }
             default {
-                $m add command -label $label -accelerator $keys \
-                    -command [list event generate .c <<View-$name>>]
+                $m add command -label $label -accelerator $keys -command $generate
             }
         }
     }

@@ -57,7 +57,6 @@ proc ::view::closeModal {w focus} {
 # Guesses the size of a raw file from its length: a square 16-bit or RGB
 # picture, else the size in use.
 proc ::view::guessSize {path} {
-    variable V
     set bytes [file size $path]
     foreach {format bpp} {i16 2 rgb 3} {
         set n [expr {isqrt($bytes / $bpp)}]
@@ -65,11 +64,10 @@ proc ::view::guessSize {path} {
             return [list $n $n $format]
         }
     }
-    list $V(width) $V(height) $V(pformat)
+    list [doc get width] [doc get height] [doc get pformat]
 }
 
 proc ::view::openDialog {} {
-    variable V
     set path [tk_getOpenFile -parent . -title "Open raw picture or DICOM slice" \
         -filetypes {{{Raw pictures} {.raw .img .bin}} {{DICOM} {.dcm}} {{All files} *}}]
     if {$path eq ""} {
@@ -84,9 +82,9 @@ proc ::view::openDialog {} {
         return
     }
     lassign $guess w h format
-    set values [form "Open [file tail $path]" [list \
+    set values [form "Open [printable [file tail $path]]" [list \
         "Width" $w "Height" $h "Format (i16 or rgb)" $format \
-        "Window level" $V(level) "Window width" $V(ww)]]
+        "Window level" [view get level] "Window width" [view get ww]]]
     if {$values eq ""} {
         return
     }
@@ -101,62 +99,22 @@ proc ::view::openFolderDialog {} {
     }
 }
 
-# Shows another file with the options given (as on the command line); on
-# any error the picture shown so far stays.
-proc ::view::openFile {path args} {
-    variable V
-    set saved [array get V]
-    set temps $V(temps)
-    set V(slice) 0
-    set V(slices) 0
-    set V(windowSet) 0
-    set V(sliceFile) {}
-    set V(extracted) {}
-    if {[catch {
-        parseArgs $args
-        set warnings [openPicture $path]
-    } message]} {
-        # Temporary files made for the failed attempt go at once.
-        foreach temp $V(temps) {
-            if {$temp ni $temps} {
-                file delete $temp
-            }
-        }
-        closeReadout
-        array set V $saved
-        fail $message
-        return
-    }
-    # The old picture's temporary files are no longer needed.
-    foreach temp $temps {
-        if {$temp ni [concat $V(sliceFile) [lmap {k e} $V(extracted) {lindex $e 0}]]} {
-            file delete $temp
-            set V(temps) [lsearch -all -inline -exact -not $V(temps) $temp]
-        }
-    }
-    set V(sourceKey) {}
-    set V(shownKey) {}
-    set V(map) {}
-    .c delete hint
-    clearMeasurements
-    resetView
-    foreach warning $warnings {
-        warn $warning
-    }
-}
-
 # A number typed into a field, read as the command line reads it.
 proc ::view::fieldValue {what value} {
+    variable numberLimit
     set number [decimal $value]
     if {$number eq ""} {
-        error "$what must be a finite number, not \"$value\""
+        error "$what must be a finite number, not \"[printable $value]\""
+    }
+    if {abs($number) > $numberLimit} {
+        error "$what must be a number from -$numberLimit to $numberLimit,\
+            not \"[printable $value]\""
     }
     return $number
 }
 
 proc ::view::angleDialog {} {
-    variable V
-    set values [form "Angle" [list "Angle in degrees (clockwise)" $V(angle)]]
+    set values [form "Angle" [list "Angle in degrees (clockwise)" [view get angle]]]
     if {$values eq ""} {
         return
     }
@@ -164,13 +122,11 @@ proc ::view::angleDialog {} {
         fail $angle
         return
     }
-    set V(angle) [expr {fmod(double($angle), 360.0)}]
-    schedule
+    view setAngle $angle
 }
 
 proc ::view::windowDialog {} {
-    variable V
-    set values [form "Window" [list "Level" $V(level) "Width" $V(ww)]]
+    set values [form "Window" [list "Level" [view get level] "Width" [view get ww]]]
     if {$values eq ""} {
         return
     }
@@ -182,22 +138,21 @@ proc ::view::windowDialog {} {
         fail $message
         return
     }
-    setWindow $level $width
+    view setWindow $level $width
 }
 
 proc ::view::saveDialog {} {
-    variable V
-    if {$V(sliceFile) eq ""} {
+    if {![doc isOpen]} {
         fail "there is no picture to save"
         return
     }
     set path [tk_getSaveFile -parent . -title "Save view as PNG" \
         -defaultextension .png -filetypes {{{PNG images} {.png}}} \
-        -initialfile [file rootname [file tail $V(file)]].png]
+        -initialfile [file rootname [file tail [doc get path]]].png]
     if {$path eq ""} {
         return
     }
-    if {[catch {savePng $path} message]} {
+    if {[catch {renderer savePng $path} message]} {
         fail $message
     }
 }

@@ -11,6 +11,7 @@ namespace eval ::view {
 }
 
 proc ::view::usage {} {
+    set methods [join [methodNames] |]|1-[llength [methodNames]]
     return "usage: phomat-view ?options? ?file-or-folder?
   --png out.png           render the view into a PNG file and exit
   -size WxH               size of the view (default: the picture's, at least 640x400)
@@ -20,16 +21,25 @@ proc ::view::usage {} {
   -slice K                slice to show first, from 1
   -wl level -ww width     the window (default 40 / 400, or the file's own)
   -scale factor|fit       -angle degrees  -xpan n  -ypan n
-  -mirror none|h|v|hv     -interpolation point|linear|cubic-a|cubic-b|cubic-c|1-5
+  -mirror none|h|v|hv     -interpolation $methods
   -file path              the file, as an option
   -h, --help              this text; -- ends the options"
 }
 
-# Reads the command line into V. Errors are plain messages for the user.
+# The command line as a dict of settings; errors are plain messages for
+# the user, and no number reaches the viewer unchecked. Keys: help, png,
+# file, size; width height pformat slices slice (slice from 0) for the
+# document; level ww and windowSet (1 when -wl or -ww was given: it wins
+# over a file's window); scale angle xpan ypan mirrorh mirrorv method for
+# the view.
 proc ::view::parseArgs {argv} {
-    variable V
-    variable methods
     variable valueOptions
+    variable scaleMax
+    variable numberLimit
+    set o [dict create help 0 png {} file {} size {} width 0 height 0 pformat i16 \
+        slices 0 slice 0 level 40 ww 400 windowSet 0 scale fit angle 0.0 xpan 0.0 ypan 0.0 \
+        mirrorh 0 mirrorv 0 method {}]
+    set pngGiven 0
     set files {}
     set n [llength $argv]
     for {set i 0} {$i < $n} {incr i} {
@@ -39,7 +49,7 @@ proc ::view::parseArgs {argv} {
             break
         }
         if {$option in {-h --help}} {
-            set V(help) 1
+            dict set o help 1
             continue
         }
         if {![string match -?* $option]} {
@@ -47,114 +57,133 @@ proc ::view::parseArgs {argv} {
             continue
         }
         if {$option ni $valueOptions} {
-            error "unknown option \"$option\"\n[usage]"
+            error "unknown option \"[printable $option]\"\n[usage]"
         }
         if {$i + 1 >= $n} {
             error "option \"$option\" needs a value\n[usage]"
         }
         set value [lindex $argv [incr i]]
+        set shown [printable $value]
         switch -exact -- $option {
             --png {
                 if {$value eq ""} {
                     error "--png needs the name of the PNG file to write"
                 }
-                set V(png) $value
-                set V(pngGiven) 1
+                dict set o png $value
+                set pngGiven 1
             }
             -file {lappend files $value}
             -width - -height - -slices - -slice {
                 # Decimal only: a leading zero is no octal prefix here.
                 if {![regexp {^[+-]?[0-9]+$} $value]} {
-                    error "$option needs an integer, not \"$value\""
+                    error "$option needs an integer, not \"$shown\""
                 }
-                set key [dict get {-width width -height height
-                    -slices slices -slice slice} $option]
-                set value [scan $value %d]
-                if {$key in {slices slice} && $value < 1} {
-                    error "$option needs a count from 1, not \"$value\""
+                set key [string range $option 1 end]
+                set lo [expr {$key in {slices slice} ? 1 : -2147483648}]
+                set number [integerIn $value $lo 2147483647]
+                if {$number eq ""} {
+                    if {$key in {slices slice} && [integerIn $value -2147483648 0] ne ""} {
+                        error "$option needs a count from 1, not \"$shown\""
+                    }
+                    error "$option needs an integer from $lo to 2147483647, not \"$shown\""
                 }
                 if {$key eq "slice"} {
-                    incr value -1
+                    incr number -1
                 }
-                set V($key) $value
+                dict set o $key $number
             }
             -wl - -ww {
                 # Any finite number, as the window dialog takes: the window
                 # is turned into raw units when it is applied.
                 set number [decimal $value]
                 if {$number eq ""} {
-                    error "$option needs a finite number, not \"$value\""
+                    error "$option needs a finite number, not \"$shown\""
+                }
+                if {abs($number) > $numberLimit} {
+                    error "$option needs a number from -$numberLimit to $numberLimit,\
+                        not \"$shown\""
                 }
                 if {$option eq "-wl"} {
-                    set V(level) $number
+                    dict set o level $number
                 } else {
                     # The width is at least 1, as the dialog makes it.
-                    set V(ww) [expr {max(1, $number)}]
+                    dict set o ww [expr {max(1, $number)}]
                 }
-                set V(windowSet) 1
+                dict set o windowSet 1
             }
             -pformat {
                 if {$value ni {i16 rgb}} {
-                    error "-pformat is i16 or rgb, not \"$value\""
+                    error "-pformat is i16 or rgb, not \"$shown\""
                 }
-                set V(pformat) $value
+                dict set o pformat $value
             }
             -size {
                 if {![regexp {^([0-9]+)x([0-9]+)$} $value -> w h]} {
-                    error "-size is WIDTHxHEIGHT, for example 800x600, not \"$value\""
+                    error "-size is WIDTHxHEIGHT, for example 800x600, not \"$shown\""
                 }
-                set w [scan $w %d]
-                set h [scan $h %d]
+                set w [integerIn $w 0 2147483647]
+                set h [integerIn $h 0 2147483647]
                 # Any positive size goes, even one below the window's usual
                 # minimum: the user asked for it.
-                if {$w < 1 || $h < 1} {
+                if {$w eq "" || $h eq "" || $w < 1 || $h < 1} {
                     error "-size needs a width and a height of at least 1 pixel,\
-                        not \"$value\""
+                        not \"$shown\""
                 }
-                set V(size) [list $w $h]
-                checkPhotoSize "a view" {*}$V(size)
+                checkPhotoSize "a view" $w $h
+                dict set o size [list $w $h]
             }
             -scale {
                 set factor [expr {$value eq "fit" ? "fit" : [decimal $value]}]
                 if {$factor eq "" || ($factor ne "fit" && $factor <= 0)} {
-                    error "-scale is fit or a positive factor, not \"$value\""
+                    error "-scale is fit or a positive factor, not \"$shown\""
                 }
-                set V(scale) $factor
+                if {$factor ne "fit" && ($factor > $scaleMax || $factor < 1e-6)} {
+                    error "-scale is fit or a factor from 1e-06 to [expr {int($scaleMax)}],\
+                        not \"$shown\""
+                }
+                dict set o scale $factor
             }
             -angle - -xpan - -ypan {
                 set number [decimal $value]
                 if {$number eq ""} {
-                    error "$option needs a finite number, not \"$value\""
+                    error "$option needs a finite number, not \"$shown\""
                 }
-                set V([string range $option 1 end]) [expr {double($number)}]
+                if {abs($number) > $numberLimit} {
+                    error "$option needs a number from -$numberLimit to $numberLimit,\
+                        not \"$shown\""
+                }
+                dict set o [string range $option 1 end] [expr {double($number)}]
             }
             -mirror {
                 if {$value ni {none h v hv vh}} {
-                    error "-mirror is none, h, v or hv, not \"$value\""
+                    error "-mirror is none, h, v or hv, not \"$shown\""
                 }
-                set V(mirrorh) [expr {[string first h $value] >= 0}]
-                set V(mirrorv) [expr {[string first v $value] >= 0}]
+                dict set o mirrorh [expr {[string first h $value] >= 0}]
+                dict set o mirrorv [expr {[string first v $value] >= 0}]
             }
             -interpolation {
-                set i2 [lsearch -exact $methods $value]
-                if {$i2 < 0 && [string is integer -strict $value] && $value >= 1 && $value <= 5} {
-                    set i2 [expr {$value - 1}]
+                set names [methodNames]
+                set digit [integerIn $value 1 [llength $names]]
+                if {$digit ne ""} {
+                    set value [lindex $names [expr {$digit - 1}]]
                 }
-                if {$i2 < 0} {
-                    error "-interpolation is one of [join $methods {, }] or 1-5, not \"$value\""
+                if {$value ni $names} {
+                    error "-interpolation is one of [join $names {, }] or\
+                        1-[llength $names], not \"$shown\""
                 }
-                set V(method) [expr {$i2 + 1}]
+                dict set o method $value
             }
         }
     }
     if {[llength $files] > 1} {
         error "one file at a time, not [llength $files]:\
-            \"[join $files {", "}]\""
+            \"[join [lmap f $files {printable $f}] {", "}]\""
     }
     if {[llength $files] == 1} {
-        set V(file) [lindex $files 0]
+        dict set o file [lindex $files 0]
     }
-    if {$V(pngGiven) && $V(file) eq "" && !$V(help)} {
+    if {$pngGiven && [dict get $o file] eq "" && ![dict get $o help]} {
         error "--png needs a file to show\n[usage]"
     }
+    return $o
 }

@@ -1,146 +1,418 @@
-# What is open: a raw file of one or more slices, a DICOM file or a DICOM
-# folder. raw2image reads a picture from the start of a file, so every slice
-# but the one of a single-slice raw file is handed to it in a private
-# temporary file, removed on exit. The readout, the statistics and the auto
-# window read the samples from that same file.
+# The document: what is open (a raw file of one or more slices, a DICOM file
+# or a DICOM folder), the slice shown, and access to its samples. raw2image
+# reads a picture from the start of a file, so every slice but the one of a
+# single-slice raw file is handed to it in a private temporary file; the
+# readout, the statistics and the auto window read the samples from that
+# same file, never from a list of them.
+#
+# One Document object stands for one open picture (an empty one for none):
+# opening another file makes a new object, and the old one, with its
+# temporary files, goes only once the new one has opened. Only this module
+# writes a document's state; a change of slice is announced to the
+# listeners (slice-changed).
 
-# Opens the path with the size and format in V (for raw files) and shows
-# its slice V(slice). Returns a list of warnings for the user. On error
-# V is left for the caller to restore.
-proc ::view::openPicture {path} {
-    variable V
-    if {$path eq ""} {
-        error "no file to show"
+namespace eval ::view {
+    # Documents made so far: each has its own number, so that what was
+    # drawn from one is never taken for another's.
+    variable documents 0
+
+    # Every temporary file of this viewer not yet removed.
+    variable temps {}
+}
+
+oo::class create ::view::Document {
+    mixin ::view::Notifier
+
+    # State, by key:
+    #  serial     this document's number
+    #  path       what the user named: raw file, DICOM file or DICOM folder
+    #  kind       none, raw or dicom
+    #  width height  size of one slice in pixels
+    #  pformat    i16 or rgb: the samples of sliceFile
+    #  slices     number of slices (0 while nothing is open)
+    #  slice      the slice shown, from 0; first: the one to show first
+    #  series     DICOM only: the header dict of each slice, in order
+    #  extracted  DICOM only: slice -> {file pformat slope intercept} of the
+    #             slices extracted so far
+    #  sliceFile  the file raw2image reads for the slice shown
+    #  slope intercept  value = slope * sample + intercept (1 and 0 for raw)
+    #  unit       unit of the values shown ("HU" for CT), or {}
+    #  spacing    {row col} pixel spacing in mm, {} when unknown
+    #  fileWindow the file's own window {level width}, {} when it has none
+    #  temps      the temporary files of this document
+    #  readChan   channel on sliceFile for reading samples, {} when closed
+    #  sample     {slice col row values} of the last sample read
+    #  warnings   what the user is told on opening (a raw file too long)
+    variable D
+
+    constructor {path settings} {
+        array set D {
+            path {} kind none width 0 height 0 pformat i16 slices 0 slice -1 first 0
+            series {} extracted {} sliceFile {} slope 1 intercept 0 unit {} spacing {}
+            fileWindow {} temps {} readChan {} sample {} warnings {}
+        }
+        set D(serial) [incr ::view::documents]
+        if {$path eq ""} {
+            return
+        }
+        set D(path) $path
+        set name [::view::quoted $path]
+        if {![file exists $path]} {
+            error "couldn't open $name: there is no such file or folder"
+        }
+        if {[file isdirectory $path]} {
+            my OpenSeries $path [dict get $settings slice]
+            return
+        }
+        # A FIFO with no writer would block raw2image forever, a device would
+        # be read without end: only regular files are read.
+        file stat $path info
+        if {$info(type) ne "file"} {
+            error "couldn't open $name: it is a $info(type), not a regular file"
+        }
+        close [::view::openForReading $path]
+        if {[::view::dicomAvailable] && [dicom::probe $path]} {
+            my OpenDicom [list [dicom::read $path]] $path [dict get $settings slice]
+        } else {
+            my OpenRaw $path $settings
+        }
     }
-    if {![file exists $path]} {
-        error "couldn't open $path: there is no such file or folder"
+
+    destructor {
+        my CloseChannel
+        foreach path $D(temps) {
+            ::view::removeTempFile $path
+        }
     }
-    if {[file isdirectory $path]} {
-        return [openSeries $path]
+
+    method get {key} {
+        return $D($key)
     }
-    # A FIFO with no writer would block raw2image forever, a device would
-    # be read without end: only regular files are read.
-    file stat $path info
-    if {$info(type) ne "file"} {
-        error "couldn't open $path: it is a $info(type), not a regular file"
+
+    method isOpen {} {
+        expr {$D(kind) ne "none"}
     }
-    if {[dicomAvailable] && [dicom::probe $path]} {
-        return [openDicom [list [dicom::read $path]] $path]
+
+    # ------------------------------------------------------------ opening
+
+    method OpenRaw {path settings} {
+        set name [::view::quoted $path]
+        set w [dict get $settings width]
+        set h [dict get $settings height]
+        set pformat [dict get $settings pformat]
+        if {$w < 1 || $h < 1} {
+            error "give the picture's size with -width and -height (raw files have no header)"
+        }
+        ::view::checkPhotoSize "a picture" $w $h
+        set bytes [file size $path]
+        set need [expr {wide($w) * $h * [::view::sampleBytes $pformat]}]
+        # A short file is the usual mistake with raw data: say what size it has.
+        if {$bytes < $need} {
+            error "couldn't read $name: it holds $bytes bytes,\
+                a $w x $h $pformat picture needs $need"
+        }
+        set warnings {}
+        set slices [dict get $settings slices]
+        if {$slices > 0} {
+            if {$slices * $need > $bytes} {
+                error "couldn't read $name: it holds $bytes bytes, $slices\
+                    slices of $w x $h $pformat need [expr {$slices * $need}]"
+            }
+            set n $slices
+        } else {
+            set n [expr {$bytes / $need}]
+        }
+        if {$n * $need != $bytes} {
+            set rest [expr {$bytes - $n * $need}]
+            lappend warnings "$name holds $bytes bytes, not [expr {$n == 1 ? "" : "$n times "}]$need\
+                for [expr {$n == 1 ? "a" : "slices of"}] $w x $h $pformat: check the size and\
+                format; the last $rest bytes are not shown"
+        }
+        set first [dict get $settings slice]
+        if {$first >= $n} {
+            error "-slice [expr {$first + 1}] is past the last slice of $name ($n)"
+        }
+        array set D [list kind raw width $w height $h pformat $pformat slices $n first $first \
+            warnings $warnings]
     }
-    return [openRaw $path]
+
+    method OpenSeries {dir first} {
+        if {![::view::dicomAvailable]} {
+            error "couldn't open [::view::quoted $dir]: it is a folder, and DICOM support is not installed"
+        }
+        set series [dicom::series $dir]
+        if {[llength $series] == 0} {
+            error "couldn't open [::view::quoted $dir]: the folder holds no DICOM slices"
+        }
+        my OpenDicom $series $dir $first
+    }
+
+    # A DICOM slice or series: the size, format and spacing come from the
+    # first header. Each number the viewer computes with is checked.
+    method OpenDicom {series path first} {
+        set name [::view::quoted $path]
+        set header [lindex $series 0]
+        set w [dict get $header columns]
+        set h [dict get $header rows]
+        ::view::checkPhotoSize "a picture" $w $h
+        foreach info $series {
+            if {[dict get $info columns] != $w || [dict get $info rows] != $h} {
+                error "couldn't open $name: its slices differ in size\
+                    ([::view::quoted [dict get $info path]] is [dict get $info columns] x\
+                    [dict get $info rows], not $w x $h)"
+            }
+        }
+        if {$first >= [llength $series]} {
+            error "-slice [expr {$first + 1}] is past the last slice of $name ([llength $series])"
+        }
+        set spacing [dict get $header spacing]
+        if {$spacing ne ""} {
+            set spacing [list [::view::fileNumber $path "pixel spacing" [lindex $spacing 0] 1e-9 1e6] \
+                              [::view::fileNumber $path "pixel spacing" [lindex $spacing 1] 1e-9 1e6]]
+        }
+        set window {}
+        set center [lindex [dict get $header center] 0]
+        set width [lindex [dict get $header width] 0]
+        if {$center ne "" && $width ne ""} {
+            set window [list [::view::fileNumber $path "window center" $center] \
+                             [::view::fileNumber $path "window width" $width 1e-12]]
+        }
+        array set D [list kind dicom series $series slices [llength $series] \
+            width $w height $h spacing $spacing fileWindow $window first $first \
+            unit [expr {[dict get $header modality] eq "CT" ? "HU" : ""}] warnings {}]
+    }
+
+    # Warnings of the opening (a raw file longer than its slices), for the
+    # user.
+    method warnings {} {
+        return $D(warnings)
+    }
+
+    # Makes the first slice the one shown: the work of opening, once the
+    # picture's size has been found acceptable.
+    method load {} {
+        my LoadSlice $D(first)
+    }
+
+    # ------------------------------------------------------------ slices
+
+    method setSlice {k} {
+        if {$k == $D(slice) || $k < 0 || $k >= $D(slices)} {
+            return
+        }
+        my LoadSlice $k
+        my Changed slice
+    }
+
+    # Steps through the slices of a volume; the first and last stay put.
+    method stepSlice {delta} {
+        if {$D(slices) < 2} {
+            return
+        }
+        my setSlice [expr {min(max($D(slice) + $delta, 0), $D(slices) - 1)}]
+    }
+
+    # Makes slice k the one raw2image and the readout read.
+    method LoadSlice {k} {
+        my CloseChannel
+        if {$D(kind) eq "dicom"} {
+            # Each slice is extracted once: going back to it costs nothing.
+            if {![dict exists $D(extracted) $k]} {
+                set file [my NewTempFile]
+                set info [lindex $D(series) $k]
+                set format [dicom::extract $info $file]
+                set where [dict get $info path]
+                dict set D(extracted) $k [list $file [dict get $format pformat] \
+                    [::view::fileNumber $where "rescale slope" [dict get $format a] 1e-12] \
+                    [::view::fileNumber $where "rescale intercept" [dict get $format b]]]
+            }
+            lassign [dict get $D(extracted) $k] D(sliceFile) D(pformat) D(slope) D(intercept)
+        } elseif {$D(slices) == 1} {
+            set D(sliceFile) $D(path)
+        } else {
+            if {$D(sliceFile) eq ""} {
+                set D(sliceFile) [my NewTempFile]
+            }
+            set bytes [expr {wide($D(width)) * $D(height) * [::view::sampleBytes $D(pformat)]}]
+            set in [::view::openForReading $D(path)]
+            set out [open $D(sliceFile) wb]
+            try {
+                chan seek $in [expr {$k * $bytes}]
+                chan copy $in $out -size $bytes
+            } finally {
+                close $in
+                close $out
+            }
+        }
+        set D(slice) $k
+    }
+
+    # A temporary file of this document, removed with it.
+    method NewTempFile {} {
+        set path [::view::tempFile]
+        lappend D(temps) $path
+        return $path
+    }
+
+    method CloseChannel {} {
+        if {$D(readChan) ne ""} {
+            catch {close $D(readChan)}
+            set D(readChan) {}
+        }
+        set D(sample) {}
+    }
+
+    # What the slice shown is, for whoever draws it: key (which slice of
+    # which document), file, width, height, pformat.
+    method slice {} {
+        dict create key [list $D(serial) $D(slice)] file $D(sliceFile) \
+            width $D(width) height $D(height) pformat $D(pformat)
+    }
+
+    # ------------------------------------------------------------ samples
+
+    # The bytes of count pixels from pixel (col, row) on.
+    method readBytes {col row count} {
+        if {$D(readChan) eq ""} {
+            set D(readChan) [::view::openForReading $D(sliceFile)]
+        }
+        set bpp [::view::sampleBytes $D(pformat)]
+        chan seek $D(readChan) [expr {(wide($row) * $D(width) + $col) * $bpp}]
+        read $D(readChan) [expr {$count * $bpp}]
+    }
+
+    # The samples of count pixels from pixel (col, row) on, as a flat list:
+    # one value a pixel for i16, three for rgb.
+    method readSamples {col row count} {
+        set bytes [my readBytes $col $row $count]
+        if {$D(pformat) eq "i16"} {
+            binary scan $bytes s* values
+        } else {
+            binary scan $bytes cu* values
+        }
+        return $values
+    }
+
+    # The samples of pixel (col, row), read once while the pointer stays on
+    # it; {} when the file no longer holds them.
+    method sampleAt {col row} {
+        set key [list $D(slice) $col $row]
+        if {[lrange $D(sample) 0 2] ne $key} {
+            set values [my readSamples $col $row 1]
+            if {[llength $values] < ($D(pformat) eq "i16" ? 1 : 3)} {
+                set values {}
+            }
+            set D(sample) [list {*}$key $values]
+        }
+        lindex $D(sample) 3
+    }
+
+    # Readout text for source pixel (col, row), {} outside the picture.
+    method readout {col row} {
+        if {$col < 0 || $row < 0 || $col >= $D(width) || $row >= $D(height)} {
+            return {}
+        }
+        set values [my sampleAt $col $row]
+        if {$values eq ""} {
+            return {}
+        }
+        if {$D(pformat) eq "i16"} {
+            set text "value [my modality [lindex $values 0]]"
+            if {$D(unit) ne ""} {
+                append text " $D(unit)"
+            }
+        } else {
+            set text [format "R %d  G %d  B %d" {*}$values]
+        }
+        return "x $col  y $row  $text"
+    }
+
+    # The value shown for a stored sample: CT numbers for DICOM data.
+    method modality {sample} {
+        set value [expr {$D(slope) * $sample + $D(intercept)}]
+        if {abs($value) < 1e15 && $value == round($value)} {
+            return [expr {round($value)}]
+        }
+        format %.6g $value
+    }
+
+    # The window in the file's stored units, as raw2image takes it: whole
+    # numbers within 32 bits, where its own reading stops.
+    method rawWindow {level width} {
+        set a [expr {$D(slope) == 0 ? 1.0 : double($D(slope))}]
+        list [::view::clampInt [expr {($level - $D(intercept)) / $a}]] \
+             [::view::clampInt [expr {max(1.0, $width / abs($a))}]]
+    }
+
+    # An automatic window from the samples of the slice shown: minmax spans
+    # them all, percentile the 1st to the 99th percentile. Both are exact:
+    # see stats.tcl for how the ranks are found without a list of every
+    # sample.
+    method autoWindow {how} {
+        set n [expr {wide($D(width)) * $D(height)}]
+        set last [expr {$n - 1}]
+        if {$how eq "minmax"} {
+            set ranks [list 0 $last]
+        } else {
+            set ranks [list [expr {int(0.01 * $last)}] [expr {int(ceil(0.99 * $last))}]]
+        }
+        lassign [::view::sliceRanks [self] $ranks] lo hi
+        set lo [my modality $lo]
+        set hi [my modality $hi]
+        # raw2image shows the value level - width/2 black and level + width/2
+        # white, so this window spans lo to hi.
+        set level [expr {($lo + $hi) / 2.0}]
+        if {[string is entier $lo] && [string is entier $hi]} {
+            set level [expr {round($level)}]
+        }
+        list $level [expr {max(1, $hi - $lo)}]
+    }
+
+    # The window a newly opened picture starts with when the command line
+    # gives none: the file's own, else for DICOM gray the percentile auto
+    # window, else {} (the viewer's default).
+    method initialWindow {} {
+        if {$D(fileWindow) ne ""} {
+            return $D(fileWindow)
+        }
+        if {$D(kind) eq "dicom" && $D(pformat) eq "i16"} {
+            return [my autoWindow percentile]
+        }
+        return {}
+    }
+}
+
+# A number the viewer takes from a file, checked: finite, and within lo to
+# hi in magnitude; else a message that names the file and the value.
+proc ::view::fileNumber {path what value {lo 0} {hi 1e12}} {
+    if {![isFinite $value] || abs($value) > $hi || abs($value) < $lo} {
+        error "couldn't open [quoted $path]: its $what [printable $value] is out of\
+            range (a finite number [expr {$lo > 0 ? "from $lo " : ""}]up to $hi in size)"
+    }
+    expr {double($value)}
+}
+
+# A real as the nearest whole number within 32 bits.
+proc ::view::clampInt {x} {
+    expr {round(max(-2147483648.0, min(2147483647.0, $x)))}
+}
+
+# A channel for reading the file, or a message that names it and says why
+# not ("permission denied").
+proc ::view::openForReading {path} {
+    if {[catch {open $path rb} chan options]} {
+        set code [dict get $options -errorcode]
+        set reason [expr {[lindex $code 0] eq "POSIX" ? [lindex $code 2] : $chan}]
+        error "couldn't open [quoted $path]: $reason"
+    }
+    return $chan
 }
 
 proc ::view::dicomAvailable {} {
     expr {[namespace exists ::dicom] && [llength [info commands ::dicom::probe]]}
 }
 
-proc ::view::openRaw {path} {
-    variable V
-    set w $V(width)
-    set h $V(height)
-    if {$w < 1 || $h < 1} {
-        error "give the picture's size with -width and -height (raw files have no header)"
-    }
-    checkPhotoSize "a picture" $w $h
-    set bytes [file size $path]
-    set need [expr {wide($w) * $h * [sampleBytes $V(pformat)]}]
-    # A short file is the usual mistake with raw data: say what size it has.
-    if {$bytes < $need} {
-        error "couldn't read $path: it holds $bytes bytes,\
-            a $w x $h $V(pformat) picture needs $need"
-    }
-    set warnings {}
-    if {$V(slices) > 0} {
-        if {$V(slices) * $need > $bytes} {
-            error "couldn't read $path: it holds $bytes bytes, $V(slices)\
-                slices of $w x $h $V(pformat) need [expr {$V(slices) * $need}]"
-        }
-        set n $V(slices)
-    } else {
-        set n [expr {$bytes / $need}]
-    }
-    if {$n * $need != $bytes} {
-        set rest [expr {$bytes - $n * $need}]
-        lappend warnings "$path holds $bytes bytes, not [expr {$n == 1 ? "" : "$n times "}]$need\
-            for [expr {$n == 1 ? "a" : "slices of"}] $w x $h $V(pformat): check the size and\
-            format; the last $rest bytes are not shown"
-    }
-    if {$V(slice) >= $n} {
-        error "-slice [expr {$V(slice) + 1}] is past the last slice of $path ($n)"
-    }
-    set V(file) $path
-    set V(kind) raw
-    set V(slices) $n
-    set V(series) {}
-    set V(spacing) {}
-    set V(unit) {}
-    set V(slope) 1
-    set V(intercept) 0
-    set V(sliceKey) {}
-    if {!$V(windowSet)} {
-        set V(level) 40
-        set V(ww) 400
-    }
-    loadSlice $V(slice)
-    set V(level0) $V(level)
-    set V(ww0) $V(ww)
-    return $warnings
-}
-
-proc ::view::openSeries {dir} {
-    if {![dicomAvailable]} {
-        error "couldn't open $dir: it is a folder, and DICOM support is not installed"
-    }
-    set series [dicom::series $dir]
-    if {[llength $series] == 0} {
-        error "couldn't open $dir: the folder holds no DICOM slices"
-    }
-    openDicom $series $dir
-}
-
-# A DICOM slice or series: the size, format and spacing come from the first
-# header; the window from the file unless -wl or -ww was given.
-proc ::view::openDicom {series path} {
-    variable V
-    set first [lindex $series 0]
-    set w [dict get $first columns]
-    set h [dict get $first rows]
-    checkPhotoSize "a picture" $w $h
-    foreach info $series {
-        if {[dict get $info columns] != $w || [dict get $info rows] != $h} {
-            error "couldn't open $path: its slices differ in size\
-                ([dict get $info path] is [dict get $info columns] x [dict get $info rows],\
-                not $w x $h)"
-        }
-    }
-    if {$V(slice) >= [llength $series]} {
-        error "-slice [expr {$V(slice) + 1}] is past the last slice of $path ([llength $series])"
-    }
-    set V(file) $path
-    set V(kind) dicom
-    set V(series) $series
-    set V(slices) [llength $series]
-    set V(width) $w
-    set V(height) $h
-    set V(spacing) [dict get $first spacing]
-    set V(unit) [expr {[dict get $first modality] eq "CT" ? "HU" : ""}]
-    set V(sliceKey) {}
-    set V(extracted) {}
-    loadSlice $V(slice)
-    if {!$V(windowSet) && $V(pformat) eq "i16"} {
-        set center [dict get $first center]
-        set width [dict get $first width]
-        if {$center ne "" && $width ne ""} {
-            set V(level) [lindex $center 0]
-            set V(ww) [lindex $width 0]
-        } else {
-            lassign [autoWindow percentile] V(level) V(ww)
-        }
-    }
-    set V(level0) $V(level)
-    set V(ww0) $V(ww)
-    return {}
-}
+# ---------------------------------------------------------------- temporary files
 
 # The directory of the temporary slice files.
 proc ::view::tempDir {} {
@@ -150,15 +422,16 @@ proc ::view::tempDir {} {
     return /tmp
 }
 
-# A private temporary file, removed on exit. Its name carries the process
-# id, so that the files of a viewer that was killed can be found later.
+# A private temporary file, removed on exit: every temporary file of the
+# viewer is made here. Its name carries the process id, so that the files
+# of a viewer that was killed can be found later.
 proc ::view::tempFile {} {
-    variable V
-    if {$V(temps) eq ""} {
+    variable temps
+    if {$temps eq ""} {
         removeStaleTemps
     }
     close [file tempfile path [file join [tempDir] phomat-view-[pid]-]]
-    lappend V(temps) $path
+    lappend temps $path
     return $path
 }
 
@@ -177,147 +450,18 @@ proc ::view::removeStaleTemps {} {
     }
 }
 
+# Removes one temporary file.
+proc ::view::removeTempFile {path} {
+    variable temps
+    file delete $path
+    set temps [lsearch -all -inline -exact -not $temps $path]
+}
+
+# Removes every temporary file left: on every way out.
 proc ::view::removeTemps {} {
-    variable V
-    closeReadout
-    foreach path $V(temps) {
+    variable temps
+    foreach path $temps {
         file delete $path
     }
-    set V(temps) {}
-}
-
-# Makes slice k the one raw2image and the readout read.
-proc ::view::loadSlice {k} {
-    variable V
-    if {$V(sliceKey) eq [list $V(file) $k]} {
-        return
-    }
-    closeReadout
-    if {$V(kind) eq "dicom"} {
-        # Each slice is extracted once: going back to it costs nothing.
-        if {![dict exists $V(extracted) $k]} {
-            set file [tempFile]
-            set format [dicom::extract [lindex $V(series) $k] $file]
-            dict set V(extracted) $k [list $file [dict get $format pformat] \
-                [dict get $format a] [dict get $format b]]
-        }
-        lassign [dict get $V(extracted) $k] V(sliceFile) V(pformat) V(slope) V(intercept)
-    } elseif {$V(slices) == 1} {
-        set V(sliceFile) $V(file)
-    } else {
-        if {$V(sliceFile) eq "" || $V(sliceFile) ni $V(temps)} {
-            set V(sliceFile) [tempFile]
-        }
-        set bytes [expr {wide($V(width)) * $V(height) * [sampleBytes $V(pformat)]}]
-        set in [open $V(file) rb]
-        set out [open $V(sliceFile) wb]
-        try {
-            chan seek $in [expr {$k * $bytes}]
-            chan copy $in $out -size $bytes
-        } finally {
-            close $in
-            close $out
-        }
-    }
-    set V(slice) $k
-    set V(sliceKey) [list $V(file) $k]
-}
-
-proc ::view::closeReadout {} {
-    variable V
-    forgetSliceChars
-    if {$V(readChan) ne ""} {
-        catch {close $V(readChan)}
-        set V(readChan) {}
-    }
-}
-
-# The bytes of count pixels from pixel (col, row) on.
-proc ::view::readBytes {col row count} {
-    variable V
-    if {$V(readChan) eq ""} {
-        set V(readChan) [open $V(sliceFile) rb]
-    }
-    set bpp [sampleBytes $V(pformat)]
-    chan seek $V(readChan) [expr {(wide($row) * $V(width) + $col) * $bpp}]
-    read $V(readChan) [expr {$count * $bpp}]
-}
-
-# The samples of count pixels from pixel (col, row) on, as a flat list:
-# one value a pixel for i16, three for rgb.
-proc ::view::readSamples {col row count} {
-    variable V
-    set bytes [readBytes $col $row $count]
-    if {$V(pformat) eq "i16"} {
-        binary scan $bytes s* values
-    } else {
-        binary scan $bytes cu* values
-    }
-    return $values
-}
-
-# The value shown for a stored sample: CT numbers for DICOM data.
-proc ::view::modality {sample} {
-    variable V
-    set value [expr {$V(slope) * $sample + $V(intercept)}]
-    if {$value == round($value)} {
-        return [expr {round($value)}]
-    }
-    format %.6g $value
-}
-
-# The window in the file's stored units, as raw2image takes it.
-proc ::view::rawWindow {} {
-    variable V
-    set a $V(slope)
-    if {$a == 0} {
-        set a 1
-    }
-    list [expr {round(($V(level) - $V(intercept)) / double($a))}] \
-         [expr {max(1, round($V(ww) / abs(double($a))))}]
-}
-
-# Readout text for source pixel (col, row), {} outside the picture.
-proc ::view::readout {col row} {
-    variable V
-    if {$col < 0 || $row < 0 || $col >= $V(width) || $row >= $V(height)} {
-        return {}
-    }
-    set values [readSamples $col $row 1]
-    if {[llength $values] < ($V(pformat) eq "i16" ? 1 : 3)} {
-        return {}
-    }
-    if {$V(pformat) eq "i16"} {
-        set text "value [modality [lindex $values 0]]"
-        if {$V(unit) ne ""} {
-            append text " $V(unit)"
-        }
-    } else {
-        set text [format "R %d  G %d  B %d" {*}$values]
-    }
-    return "x $col  y $row  $text"
-}
-
-# An automatic window from the samples of the slice shown: minmax spans
-# them all, percentile the 1st to the 99th percentile. Both are exact: see
-# stats.tcl for how the ranks are found without a list of every sample.
-proc ::view::autoWindow {how} {
-    variable V
-    set n [expr {wide($V(width)) * $V(height)}]
-    set last [expr {$n - 1}]
-    if {$how eq "minmax"} {
-        set ranks [list 0 $last]
-    } else {
-        set ranks [list [expr {int(0.01 * $last)}] [expr {int(ceil(0.99 * $last))}]]
-    }
-    lassign [sliceRanks $ranks] lo hi
-    set lo [modality $lo]
-    set hi [modality $hi]
-    # raw2image shows the value level - width/2 black and level + width/2
-    # white, so this window spans lo to hi.
-    set level [expr {($lo + $hi) / 2.0}]
-    if {[string is entier $lo] && [string is entier $hi]} {
-        set level [expr {round($level)}]
-    }
-    list $level [expr {max(1, $hi - $lo)}]
+    set temps {}
 }

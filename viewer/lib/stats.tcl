@@ -62,21 +62,27 @@ proc ::view::charsKept {s n} {
     expr {[string length $s] == $n && ![regexp {[\ud800-\udfff]} $s]}
 }
 
-# The slice shown as a string of one character per i16 sample, unchecked
-# (see charsKept). Kept until the slice changes (closeReadout forgets it).
-proc ::view::sliceChars {} {
-    variable V
-    variable sliceChars
-    if {![info exists sliceChars]} {
-        set n [expr {wide($V(width)) * $V(height)}]
-        set sliceChars [encoding convertfrom unicode [readBytes 0 0 $n]]
-    }
-    return $sliceChars
+# The slice a document shows as a string of one character per i16 sample,
+# unchecked (see charsKept). Kept for that slice of that document.
+namespace eval ::view {
+    # {key chars}: the slice's key and its string, {} before one is made.
+    variable sliceChars {}
 }
 
-proc ::view::forgetSliceChars {} {
+proc ::view::sliceChars {doc} {
     variable sliceChars
-    unset -nocomplain sliceChars
+    set key [dict get [$doc slice] key]
+    if {[lindex $sliceChars 0] ne $key} {
+        set n [expr {wide([$doc get width]) * [$doc get height]}]
+        set sliceChars [list $key [encoding convertfrom unicode [$doc readBytes 0 0 $n]]]
+    }
+    lindex $sliceChars 1
+}
+
+# Whether the string of the document's slice is already at hand.
+proc ::view::haveSliceChars {doc} {
+    variable sliceChars
+    expr {[lindex $sliceChars 0] eq [dict get [$doc slice] key]}
 }
 
 # {value count ...} in increasing value from a dict of counts keyed by
@@ -108,24 +114,25 @@ proc ::view::rankIn {sorted k} {
     error "rank past the end of the samples"
 }
 
-# The values at the given 0-based ranks (in increasing order) of the slice's
-# i16 samples, exactly.
-proc ::view::sliceRanks {ranks} {
-    variable V
+# The values at the given 0-based ranks (in increasing order) of the i16
+# samples of the document's slice, exactly.
+proc ::view::sliceRanks {doc ranks} {
     variable percentileSamples
-    set n [expr {wide($V(width)) * $V(height)}]
-    set s [sliceChars]
+    set width [$doc get width]
+    set height [$doc get height]
+    set n [expr {wide($width) * $height}]
+    set s [sliceChars $doc]
     # The guesses come from every step-th row: whole rows are cheap to cut
     # out of the string.
     set step [expr {max(1, ($n + $percentileSamples - 1) / $percentileSamples)}]
-    set step [expr {min($step, $V(height))}]
+    set step [expr {min($step, $height)}]
     if {$step == 1} {
         set sub $s
     } else {
         set sub {}
-        for {set r 0} {$r < $V(height)} {incr r $step} {
-            set first [expr {wide($r) * $V(width)}]
-            append sub [string range $s $first [expr {$first + $V(width) - 1}]]
+        for {set r 0} {$r < $height} {incr r $step} {
+            set first [expr {wide($r) * $width}]
+            append sub [string range $s $first [expr {$first + $width - 1}]]
         }
     }
     set guess [sortedCounts [charCounts $sub] 1]
@@ -133,19 +140,19 @@ proc ::view::sliceRanks {ranks} {
     try {
         set values [lmap k $ranks {tailRank $s $n $k $guess $m}]
     } trap {VIEW SURROGATE} {} {
-        return [integerRanks $ranks]
+        return [integerRanks $doc $ranks]
     }
     # Counted after the regexps, which leave the length known.
     if {[string length $s] != $n} {
-        return [integerRanks $ranks]
+        return [integerRanks $doc $ranks]
     }
     return $values
 }
 
 # sliceRanks from a histogram of integers, for slices the string cannot hold.
-proc ::view::integerRanks {ranks} {
-    variable V
-    set sorted [sortedCounts [rowCounts [list [list 0 $V(height) 0 [expr {$V(width) - 1}]]] 0] 0]
+proc ::view::integerRanks {doc ranks} {
+    set spans [list [list 0 [$doc get height] 0 [expr {[$doc get width] - 1}]]]
+    set sorted [sortedCounts [rowCounts $doc $spans 0] 0]
     lmap k $ranks {rankIn $sorted $k}
 }
 
@@ -197,14 +204,14 @@ proc ::view::tailRank {s n k guess m} {
 # Counts of the samples of the given spans {row rows firstColumn
 # lastColumn} (rows rows from row on, each from firstColumn to
 # lastColumn): a dict keyed by integer value, or for RGB a list of three.
-proc ::view::rowCounts {spans {chars 1}} {
-    variable V
-    if {$V(pformat) ne "i16"} {
+proc ::view::rowCounts {doc spans {chars 1}} {
+    set width [$doc get width]
+    if {[$doc get pformat] ne "i16"} {
         set red {}; set green {}; set blue {}
         foreach span $spans {
             lassign $span r0 rows c0 c1
             for {set r $r0} {$r < $r0 + $rows} {incr r} {
-                set s [encoding convertfrom iso8859-1 [readBytes $c0 $r [expr {$c1 - $c0 + 1}]]]
+                set s [encoding convertfrom iso8859-1 [$doc readBytes $c0 $r [expr {$c1 - $c0 + 1}]]]
                 foreach {cr cg cb} [split $s ""] {
                     dict incr red $cr
                     dict incr green $cg
@@ -223,16 +230,15 @@ proc ::view::rowCounts {spans {chars 1}} {
     }
     # A small region reads its own rows; a large one the whole slice once,
     # which later regions and auto windows of the slice share.
-    variable sliceChars
     set count 0
     foreach span $spans {
         lassign $span - rows c0 c1
         incr count [expr {$rows * ($c1 - $c0 + 1)}]
     }
-    set n [expr {wide($V(width)) * $V(height)}]
+    set n [expr {wide($width) * [$doc get height]}]
     set whole {}
-    if {$chars && ([info exists sliceChars] || 4 * $count >= $n)} {
-        set whole [sliceChars]
+    if {$chars && ([haveSliceChars $doc] || 4 * $count >= $n)} {
+        set whole [sliceChars $doc]
     }
     # A dropped character shortens the string; a joined pair shows as a
     # key of a surrogate or past U+FFFF.
@@ -242,7 +248,7 @@ proc ::view::rowCounts {spans {chars 1}} {
         foreach span $spans {
             lassign $span r0 rows c0 c1
             for {set r $r0} {$r < $r0 + $rows} {incr r} {
-                set first [expr {wide($r) * $V(width)}]
+                set first [expr {wide($r) * $width}]
                 append region [string range $whole [expr {$first + $c0}] [expr {$first + $c1}]]
             }
         }
@@ -250,7 +256,7 @@ proc ::view::rowCounts {spans {chars 1}} {
         dict for {c count} [charCounts $region] {
             scan $c %c u
             if {$u > 0xffff || ($u >= 0xd800 && $u <= 0xdfff)} {
-                return [rowCounts $spans 0]
+                return [rowCounts $doc $spans 0]
             }
             dict set ints [charValue $c] $count
         }
@@ -261,7 +267,7 @@ proc ::view::rowCounts {spans {chars 1}} {
     foreach span $spans {
         lassign $span r0 rows c0 c1
         for {set r $r0} {$r < $r0 + $rows} {incr r} {
-            set bytes [readBytes $c0 $r [expr {$c1 - $c0 + 1}]]
+            set bytes [$doc readBytes $c0 $r [expr {$c1 - $c0 + 1}]]
             set s [encoding convertfrom unicode $bytes]
             if {$chars && [charsKept $s [expr {[string length $bytes] / 2}]]} {
                 foreach c [split $s ""] {

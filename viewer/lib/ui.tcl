@@ -1,84 +1,17 @@
-# The main window: menus from the action table, the canvas, the status
-# lines, the mouse, and how failures and warnings reach the user.
+# The main window: menus from the action table, the canvas, the mouse, the
+# status lines and the measurements drawn over the picture. It writes none
+# of the viewer's state: the mouse goes to the interaction, and after each
+# drawing (the renderer's drawn) the lines and the overlay are made anew
+# from what the owners say.
 
-# Reports a failure: on stderr with exit status 1 when rendering headless,
-# in a message box otherwise. Never shows a Tcl stack trace.
-proc ::view::fail {message} {
-    variable V
-    if {!$V(gui)} {
-        puts stderr "phomat-view: $message"
-        quit 1
-    }
-    tk_messageBox -icon error -title "phomat-view" -message $message -parent .
-}
-
-# A warning: the picture is shown all the same.
-proc ::view::warn {message} {
-    variable V
-    if {!$V(gui)} {
-        puts stderr "phomat-view: warning: $message"
-        return
-    }
-    tk_messageBox -icon warning -title "phomat-view" -message $message -parent .
-}
-
-# Every way out goes through here, so that no temporary file stays behind.
-proc ::view::quit {{status 0}} {
-    removeTemps
-    exit $status
-}
-
-proc ::view::status {} {
-    variable V
-    variable methods
-    if {!$V(gui)} {
-        return
-    }
-    # With no picture there is no scale to show, nor a window to apply.
-    if {$V(sliceFile) eq ""} {
-        .status configure -text "no picture open"
-        return
-    }
-    set parts {}
-    if {$V(slices) > 1} {
-        lappend parts "slice [expr {$V(slice) + 1}] / $V(slices)"
-    }
-    # The window does nothing to RGB pictures.
-    if {$V(pformat) eq "i16"} {
-        lappend parts [format "level %s  width %s" [number $V(level)] [number $V(ww)]]
-    }
-    set scale [format %.3g [currentScale]]
-    if {$V(scale) eq "fit"} {
-        append scale " (fit)"
-    }
-    lappend parts "scale $scale" [format "angle %g\u00b0" $V(angle)]
-    set method "method [currentMethod]"
-    if {$V(method) eq ""} {
-        append method " (auto)"
-    }
-    lappend parts $method
-    if {[mirrorWord] ne ""} {
-        lappend parts "mirror [mirrorWord]"
-    }
-    if {$V(tool) ne "pan"} {
-        lappend parts "tool $V(tool)"
-    }
-    .status configure -text [join $parts "  "]
-    if {$V(file) ne ""} {
-        wm title . "[file tail $V(file)] ($V(width) x $V(height) $V(pformat)) - phomat-view"
-    }
-}
-
-# A number as the status line shows it: integers without a fraction.
-proc ::view::number {value} {
-    if {$value == round($value)} {
-        return [expr {round($value)}]
-    }
-    format %.1f $value
+namespace eval ::view {
+    # What the check and radio entries of the menus show, kept in step with
+    # the owners' state after each drawing: mirrorh mirrorv method tool.
+    variable menuState
+    array set menuState {mirrorh 0 mirrorv 0 method {} tool pan}
 }
 
 proc ::view::buildWindow {} {
-    variable V
     variable minView
     wm title . "phomat-view"
     option add *tearOff 0
@@ -89,8 +22,9 @@ proc ::view::buildWindow {} {
     # The shown photo sits in a canvas so that resizing the photo never
     # changes the size that the window asks for.
     canvas .c -background black -highlightthickness 0 -borderwidth 0 \
-        -width $V(dw) -height $V(dh)
-    .c create image 0 0 -anchor nw -image $V(shown) -tags picture
+        -width [view get dw] -height [view get dh]
+    .c create image 0 0 -anchor nw -image [renderer get shown] -tags picture
+    renderer attach .c
     # Small requested widths: the picture, not the text, sizes the window.
     foreach line {measure readout status} {
         ttk::label .$line -anchor w -padding {6 1} -width 10
@@ -99,34 +33,33 @@ proc ::view::buildWindow {} {
     pack .c -side top -fill both -expand 1
     # An explicit -size wins over the minimum.
     lassign $minView minw minh
-    if {$V(size) ne ""} {
-        lassign $V(size) w h
+    variable app
+    if {$app(size) ne ""} {
+        lassign $app(size) w h
         set minw [expr {min($minw, $w)}]
         set minh [expr {min($minh, $h)}]
     }
     wm minsize . $minw $minh
 
     bind .c <Configure> {
-        set ::view::V(dw) %w
-        set ::view::V(dh) %h
         foreach line {status readout measure} {
             .$line configure -wraplength [expr {max(100, %w - 12)}]
         }
-        ::view::schedule
+        ::view::view resize %w %h
     }
-    bind .c <ButtonPress-3> {::view::windowDragStart %x %y}
-    bind .c <B3-Motion> {::view::windowDrag %x %y; ::view::pointerAt %x %y}
-    bind .c <ButtonRelease-3> ::view::windowDragEnd
-    bind .c <ButtonPress-1> {::view::leftPress %x %y}
-    bind .c <B1-Motion> {::view::leftDrag %x %y; ::view::pointerAt %x %y}
-    bind .c <ButtonRelease-1> {::view::leftRelease %x %y}
-    bind .c <Motion> {::view::pointerAt %x %y}
-    bind .c <Leave> {::view::pointerLeft}
+    bind .c <ButtonPress-3> {::view::interaction rightPress %x %y}
+    bind .c <B3-Motion> {::view::interaction rightDrag %x %y}
+    bind .c <ButtonRelease-3> {::view::interaction rightRelease}
+    bind .c <ButtonPress-1> {::view::interaction leftPress %x %y}
+    bind .c <B1-Motion> {::view::interaction leftDrag %x %y}
+    bind .c <ButtonRelease-1> {::view::interaction leftRelease %x %y}
+    bind .c <Motion> {::view::interaction pointerAt %x %y}
+    bind .c <Leave> {::view::interaction pointerLeft}
     # X11 reports the wheel as buttons 4 and 5, other systems as MouseWheel;
     # with Ctrl it steps through the slices.
-    bind .c <Button-4> {::view::zoomAt %x %y $::view::zoomStep}
-    bind .c <Button-5> {::view::zoomAt %x %y [expr {1.0 / $::view::zoomStep}]}
-    bind .c <MouseWheel> {::view::zoomAt %x %y [expr {%D > 0 ? $::view::zoomStep : 1.0 / $::view::zoomStep}]}
+    bind .c <Button-4> {::view::view zoomAt %x %y $::view::zoomStep}
+    bind .c <Button-5> {::view::view zoomAt %x %y [expr {1.0 / $::view::zoomStep}]}
+    bind .c <MouseWheel> {::view::view zoomAt %x %y [expr {%D > 0 ? $::view::zoomStep : 1.0 / $::view::zoomStep}]}
     bind .c <Control-Button-4> {::view::stepSlice -1}
     bind .c <Control-Button-5> {::view::stepSlice 1}
     bind .c <Control-MouseWheel> {::view::stepSlice [expr {%D > 0 ? -1 : 1}]}
@@ -136,23 +69,112 @@ proc ::view::buildWindow {} {
     focus .c
 }
 
-# The view starts at the picture's size, shrunk to fit the screen and never
-# smaller than the menus and status lines need.
-proc ::view::initialSize {} {
-    variable V
-    variable minView
-    if {$V(size) ne ""} {
-        return $V(size)
+# After each drawing: the lines, the overlay, the menus.
+proc ::view::drawn {args} {
+    if {![winfo exists .c]} {
+        return
     }
-    if {$V(width) < 1 || $V(height) < 1} {
-        return $minView
+    status
+    showReadout
+    drawMeasurements
+    variable menuState
+    foreach key {mirrorh mirrorv method} {
+        set menuState($key) [view get $key]
     }
-    if {!$V(gui)} {
-        return [list $V(width) $V(height)]
+    set menuState(tool) [interaction get tool]
+}
+
+proc ::view::status {} {
+    # With no picture there is no scale to show, nor a window to apply.
+    if {![doc isOpen]} {
+        .status configure -text "no picture open"
+        return
     }
-    set maxw [expr {[winfo screenwidth .] * 0.85}]
-    set maxh [expr {[winfo screenheight .] * 0.8}]
-    set k [expr {min(1.0, $maxw / $V(width), $maxh / $V(height))}]
-    lassign $minView minw minh
-    list [expr {max($minw, int($V(width) * $k))}] [expr {max($minh, int($V(height) * $k))}]
+    set parts {}
+    if {[doc get slices] > 1} {
+        lappend parts "slice [expr {[doc get slice] + 1}] / [doc get slices]"
+    }
+    # The window does nothing to RGB pictures.
+    if {[doc get pformat] eq "i16"} {
+        lappend parts [format "level %s  width %s" [number [view get level]] [number [view get ww]]]
+    }
+    set scale [format %.3g [view scale]]
+    if {[view get scale] eq "fit"} {
+        append scale " (fit)"
+    }
+    lappend parts "scale $scale" [format "angle %g\u00b0" [view get angle]]
+    set method "method [view method]"
+    if {[view get method] eq ""} {
+        append method " (auto)"
+    }
+    lappend parts $method
+    if {[view mirrorWord] ne ""} {
+        lappend parts "mirror [view mirrorWord]"
+    }
+    if {[interaction get tool] ne "pan"} {
+        lappend parts "tool [interaction get tool]"
+    }
+    .status configure -text [join $parts "  "]
+    wm title . "[printable [file tail [doc get path]]] ([doc get width] x [doc get height]\
+        [doc get pformat]) - phomat-view"
+}
+
+# A number as the status line shows it: integers without a fraction.
+proc ::view::number {value} {
+    if {$value == round($value)} {
+        return [expr {round($value)}]
+    }
+    format %.1f $value
+}
+
+# The readout under the pointer: the sample is read once per drawing, and
+# not again while the pointer stays on its pixel.
+proc ::view::showReadout {} {
+    set text {}
+    set pointer [interaction get pointer]
+    if {$pointer ne "" && [doc isOpen]} {
+        set pixel [renderer pixelAt {*}$pointer]
+        # A file that went away or shrank since it was opened has no value
+        # to show; the readout stays empty rather than failing on every
+        # pointer motion.
+        if {$pixel ne "" && [catch {doc readout {*}$pixel} text]} {
+            set text {}
+        }
+    }
+    .readout configure -text $text
+}
+
+# Draws the rulers and the regions over the picture, in canvas positions.
+proc ::view::drawMeasurements {} {
+    .c delete measure
+    set texts {}
+    foreach item [interaction measurements] {
+        lassign $item id kind x0 y0 x1 y1 text
+        if {$kind eq "ruler"} {
+            .c create line {*}[renderer toScreen $x0 $y0] {*}[renderer toScreen $x1 $y1] \
+                -fill yellow -width 2 -arrow both -tags measure
+            lappend texts [rulerText ::view::doc $x0 $y0 $x1 $y1]
+            continue
+        }
+        set points {}
+        if {$kind eq "ellipse"} {
+            set cx [expr {($x0 + $x1) / 2.0}]
+            set cy [expr {($y0 + $y1) / 2.0}]
+            set rx [expr {abs($x1 - $x0) / 2.0}]
+            set ry [expr {abs($y1 - $y0) / 2.0}]
+            for {set i 0} {$i < 72} {incr i} {
+                set a [expr {$i * acos(-1) / 36.0}]
+                lappend points {*}[renderer toScreen [expr {$cx + $rx * cos($a)}] [expr {$cy + $ry * sin($a)}]]
+            }
+        } else {
+            foreach {x y} [list $x0 $y0 $x1 $y0 $x1 $y1 $x0 $y1] {
+                lappend points {*}[renderer toScreen $x $y]
+            }
+        }
+        .c create polygon {*}$points -outline cyan -fill {} -width 2 -tags measure
+        if {$text ne ""} {
+            lappend texts $text
+        }
+    }
+    .measure configure -text [join $texts "    "]
 }

@@ -1,0 +1,71 @@
+# The viewer's fixed tables and limits. Each is written here once; the
+# menus, the keys, the help, the command line and the drawing read them.
+
+namespace eval ::view {
+    # The interpolation names of ::phomat::transform, in the order of the
+    # digit keys 1-5, each with whether it gives a source pixel back
+    # unchanged at whole positions: at scale 1 with no turn those draw the
+    # picture pixel for pixel, as point does. cubic-a (the B-spline) smooths
+    # even there.
+    variable methods {
+        point   1
+        linear  1
+        cubic-a 0
+        cubic-b 1
+        cubic-c 1
+    }
+
+    # CT window presets: action name, menu label, level, width, key.
+    variable presets {
+        Brain   brain     40   80 F1
+        Lung    lung    -600 1500 F2
+        Bone    bone     400 1800 F3
+        Abdomen abdomen   40  400 F4
+    }
+
+    # Zoom factor per wheel notch or +/- key, and the range those keys
+    # zoom within (a fitted tiny picture may lie beyond it).
+    variable zoomStep 1.25
+    variable zoomMin  0.02
+    variable zoomMax  64.0
+
+    # The largest scale of -scale and of fit: a transform photo reaches up
+    # to twice the scale beyond the view (see geometry.tcl).
+    variable scaleMax 1000.0
+
+    # Screen pixels that one arrow key moves the picture.
+    variable arrowStep 32
+
+    # The smallest view, so that the menu bar and the status lines fit.
+    variable minView {640 400}
+
+    # Tk keeps a photo in 4 bytes a pixel and counts them in an int; larger
+    # photos are refused before one is made.
+    variable photoLimit [expr {2**31}]
+
+    # A full drawing slower than this (microseconds) makes window drags
+    # draw with point sampling until the button is released: about the
+    # time a motion event takes to arrive, so that the view keeps up.
+    variable slowDraw 30000
+
+    # The auto window guesses its ranks from at most about this many
+    # samples (whole rows, evenly through the slice), then makes them exact.
+    variable percentileSamples 65536
+}
+
+# The interpolation names, in key order.
+proc ::view::methodNames {} {
+    variable methods
+    dict keys $methods
+}
+
+# Whether a method draws a picture pixel for pixel at scale 1.
+proc ::view::identityAtOne {method} {
+    variable methods
+    dict get $methods $method
+}
+
+# Bytes of one sample of a pixel format.
+proc ::view::sampleBytes {pformat} {
+    dict get {i16 2 rgb 3} $pformat
+}
