@@ -114,7 +114,9 @@ proc ::view::openDocument {path options} {
     foreach key {width height pformat slices slice} {
         dict set settings $key [dict get $options $key]
     }
-    set new [Document new $path $settings]
+    if {[catch {Document new $path $settings} new errorOptions]} {
+        openError $path $new $errorOptions
+    }
     try {
         # Before any slice is read: will its photos fit in memory?
         set w [$new get width]
@@ -136,7 +138,7 @@ proc ::view::openDocument {path options} {
         }
     } on error {message errorOptions} {
         $new destroy
-        return -options $errorOptions $message
+        openError $path $message $errorOptions
     }
     set warnings [$new warnings]
     doc destroy
@@ -152,6 +154,16 @@ proc ::view::openDocument {path options} {
     }
     interaction clear
     return $warnings
+}
+
+# Passes on an error of opening path. Every number from a file is checked
+# before use; should one still overflow Tcl's arithmetic, the user hears
+# which file, in one line, rather than Tcl's words alone.
+proc ::view::openError {path message errorOptions} {
+    if {[lindex [dict get $errorOptions -errorcode] 0] eq "ARITH"} {
+        error "couldn't open [quoted $path]: a number in it is out of range ($message)"
+    }
+    return -code error -errorcode [dict get $errorOptions -errorcode] $message
 }
 
 # Shows another file with the options given (as on the command line); on

@@ -123,9 +123,13 @@ proc ::view::parseArgs {argv} {
                 }
                 set w [integerIn $w 0 2147483647]
                 set h [integerIn $h 0 2147483647]
+                if {$w eq "" || $h eq ""} {
+                    error "-size needs a width and a height from 1 to 2147483647 pixels,\
+                        not \"$shown\""
+                }
                 # Any positive size goes, even one below the window's usual
                 # minimum: the user asked for it.
-                if {$w eq "" || $h eq "" || $w < 1 || $h < 1} {
+                if {$w < 1 || $h < 1} {
                     error "-size needs a width and a height of at least 1 pixel,\
                         not \"$shown\""
                 }
