@@ -34,6 +34,7 @@ set(PHOMAT_VIEWER_MODULES
   options.tcl
   picture.tcl
   render.tcl
+  scratch.tcl
   state.tcl
   stats.tcl
   ui.tcl
