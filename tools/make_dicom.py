@@ -22,6 +22,7 @@ libgdcm-tools):
                        repeated to fill the picture
           ramp         START,STEP: word i is START + STEP * i (masked)
           pad=N        N zero bytes after the samples in the pixel data
+          short=N      the pixel data without the last N bytes of samples
           slope intercept center width spacing position orientation
           instance series modality description number thickness between
           patient sop charset
@@ -114,6 +115,9 @@ TEXT_ELEMENTS = {
     "slope": (0x00281053, "DS"),
 }
 
+# Python's codecs of the character sets the tests write.
+CODECS = {"ISO_IR 192": "utf-8", "ISO_IR 100": "latin-1"}
+
 # The functional group macros: key -> (macro sequence keyword, element tag).
 GROUP_VALUES = {
     "spacing": ("PixelMeasuresSequence", "spacing"),
@@ -162,6 +166,7 @@ def pixel_bytes(opts, rows, cols, samples, bits, photometric):
                             dtype=numpy.int64) & mask
         words = numpy.resize(given, count)
     data = words.astype("<u2" if bits == 16 else "u1").tobytes()
+    data = data[:len(data) - int(opts.get("short", 0))]
     return data + b"\0" * int(opts.get("pad", 0))
 
 
@@ -439,10 +444,12 @@ def main(argv):
             words = line.split()
             if not words or words[0].startswith("#"):
                 continue
-            opts = {}
-            for word in words[1:]:
-                key, value = word.split("=", 1)
-                opts[key] = urllib.parse.unquote(value)
+            quoted = dict(word.split("=", 1) for word in words[1:])
+            # Quoted bytes are text in the file's character set, which
+            # pydicom then writes as those same bytes.
+            codec = CODECS.get(urllib.parse.unquote(quoted.get("charset", "")), "latin-1")
+            opts = {key: urllib.parse.unquote_to_bytes(value).decode(codec)
+                    for key, value in quoted.items()}
             write_case("%s/%s" % (argv[2], words[0]), opts)
         return 0
     if len(argv) == 5 and argv[1] == "compress":

@@ -304,10 +304,10 @@ proc ::dicom::Slice {rv syntax way} {
                 uncompressed transfer syntax"
         }
         if {$have < $length * $frames} {
-            set picture [expr {$frames == 1 ? "a $columns x $rows picture" :
-                "$frames frames of $columns x $rows"}]
+            set picture [expr {$frames == 1 ? "a $columns x $rows picture needs" :
+                "$frames frames of $columns x $rows need"}]
             Fail TRUNCATED $path "truncated: the pixel data holds $have bytes,\
-                $picture needs [expr {$length * $frames}]"
+                $picture [expr {$length * $frames}]"
         }
     } elseif {[SyntaxWay $syntax] eq "lossy" || [Value $v lossy {}] eq "01"} {
         lappend warnings "stored with lossy compression ([lindex [dict get $::dicom::syntaxes $syntax] 0]):\

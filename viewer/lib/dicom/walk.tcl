@@ -96,7 +96,7 @@ proc ::dicom::Header {rv pos implicit} {
             before the pixel data; it is taken for damage and not read"
     }
     if {$pos > $maxHeaderBytes} {
-        Fail LIMIT $R(path) "the header is larger than [expr {$maxHeaderBytes >> 20}] MiB\
+        Fail LIMIT $R(path) "the header is larger than $maxHeaderBytes bytes\
             before the pixel data; it is taken for damage and not read"
     }
     set i [Need R $pos 8 "an element"]
