@@ -154,7 +154,7 @@ def frame_count(opts):
         return 1
 
 
-def pixel_bytes(opts, rows, cols, samples, bits, photometric):
+def pixel_bytes(opts, rows, cols, samples, bits, photometric, big_endian):
     per_pixel = 2 if photometric == "YBR_FULL_422" else samples
     count = rows * cols * per_pixel * frame_count(opts)
     mask = (1 << bits) - 1
@@ -165,7 +165,8 @@ def pixel_bytes(opts, rows, cols, samples, bits, photometric):
         given = numpy.array([int(v, 0) for v in opts.get("words", "0").split(",")],
                             dtype=numpy.int64) & mask
         words = numpy.resize(given, count)
-    data = words.astype("<u2" if bits == 16 else "u1").tobytes()
+    # pydicom writes the value as given: 16-bit words in the file's order.
+    data = words.astype((">u2" if big_endian else "<u2") if bits == 16 else "u1").tobytes()
     data = data[:len(data) - int(opts.get("short", 0))]
     return data + b"\0" * int(opts.get("pad", 0))
 
@@ -295,7 +296,8 @@ def write_case(path, opts):
     if opts.get("seq") == "1":
         add_sequences(ds)
     if opts.get("nopixels") != "1":
-        data = pixel_bytes(opts, rows, cols, samples, bits, photometric)
+        data = pixel_bytes(opts, rows, cols, samples, bits, photometric,
+                           not ds.is_little_endian)
         if syntax == SYNTAXES["jpeg"]:
             ds.PixelData = encapsulate([b"\xff\xd8\xff\xd9"])
             ds["PixelData"].is_undefined_length = True
