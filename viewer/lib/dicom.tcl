@@ -115,8 +115,8 @@
 # kind ...} with kind one of NOTDICOM, UNREADABLE, SYNTAX, DECODER, LAYOUT,
 # VALUE, LIMIT, TRUNCATED, MALFORMED, NOPIXELS, NOFILES, SERIES.
 #
-# Note: inside this namespace the core's [read] is shadowed by dicom::read,
-# so the channel command is always written ::read.
+# Note: inside this namespace the core's [read] and [scan] are shadowed by
+# dicom::read and dicom::scan, so they are always written ::read and ::scan.
 
 namespace eval ::dicom {
     namespace export probe header read frames scan seriesSlices around series \

@@ -104,16 +104,11 @@ proc ::dicom::Take {sv path} {
         }
         dict set S(seen) $id 1
     }
-    if {![file readable $path]} {
-        lappend S(unreadable) [list $path [printable "$path: permission denied"]]
-        return
-    }
-    if {![probe $path]} {
-        incr S(other)
-        return
-    }
     try {
         set info [header $path]
+    } trap {DICOM NOTDICOM} {} {
+        incr S(other)
+        return
     } trap {DICOM NOPIXELS} {} {
         incr S(noimage)
         return

@@ -47,8 +47,8 @@ proc ::dicom::SyntaxWay {uid} {
 # DS and IS values are decimal: leading zeros, a sign, an exponent (DS) and
 # padding spaces are allowed. Tcl's own number syntax reads a leading zero
 # as octal and takes hex, Inf and NaN too, so no file's text is handed to
-# expr as it is: the digits are matched here and leading zeros dropped, and
-# only that canonical text is converted.
+# expr: the text is matched against DICOM's syntax, then converted by scan,
+# whose %d and %g read decimal digits only.
 
 # One value: {ok number} or {bad reason}. type is ds (a double) or is (an
 # integer of 32 bits).
@@ -56,32 +56,22 @@ proc ::dicom::Decimal {word type} {
     variable maxDecimal
     set word [string trim $word " \0"]
     if {$type eq "is"} {
-        if {![regexp {^([+-]?)0*([0-9]+)$} $word -> sign digits]} {
+        if {![regexp {^[+-]?[0-9]+$} $word]} {
             return {bad "is no whole number"}
         }
-        set value [string trimleft $sign +]$digits
-        if {$value < -2147483648 || $value > 2147483647} {
+        # More than ten digits after the leading zeros is out of range, and
+        # would not fit scan's 64 bits either.
+        if {[string length [string trimleft [string trimleft $word +-] 0]] > 10
+                || [set value [::scan $word %lld]] < -2147483648 || $value > 2147483647} {
             return {bad "is beyond the 32-bit range of an integer string"}
         }
-        return [list ok [expr {$value + 0}]]
+        return [list ok $value]
     }
-    if {![regexp {^([+-]?)0*([0-9]*)(\.[0-9]*)?(?:[eE]([+-]?)0*([0-9]+))?$} \
-            $word -> sign whole fraction esign exponent]
-            || ![regexp {^[+-]?\.?[0-9]} $word]} {
+    if {![regexp {^[+-]?([0-9]+\.?[0-9]*|\.[0-9]+)([eE][+-]?[0-9]+)?$} $word]} {
         return {bad "is no decimal number"}
     }
-    if {$whole eq ""} {
-        set whole 0
-    }
-    if {$fraction in {"" .}} {
-        set fraction .0
-    }
-    # Exponents beyond these digits make no finite double, or zero.
-    if {[string length $exponent] > 4} {
-        return {bad "is out of range"}
-    }
-    set text $sign$whole${fraction}e$esign[expr {$exponent eq "" ? 0 : $exponent}]
-    set value [expr {double($text)}]
+    set value [::scan $word %g]
+    # An exponent beyond a double's range gives Inf.
     if {abs($value) > $maxDecimal} {
         return {bad "is out of range"}
     }
