@@ -387,7 +387,14 @@ def write_samples(out, pixels, samples, photometric):
 
 
 def describe(path, out):
-    ds = pydicom.dcmread(path)
+    # force: a data set without the preamble and meta group is read too;
+    # pydicom found how it is written, which its pixel handler needs told.
+    ds = pydicom.dcmread(path, force=True)
+    if "TransferSyntaxUID" not in ds.file_meta:
+        ds.file_meta.TransferSyntaxUID = (
+            pydicom.uid.ImplicitVRLittleEndian if ds.is_implicit_VR else
+            pydicom.uid.ExplicitVRLittleEndian if ds.is_little_endian else
+            pydicom.uid.ExplicitVRBigEndian)
     first = lambda v: v[0] if isinstance(v, pydicom.multival.MultiValue) else v
     fields = {
         "rows": ds.Rows,
