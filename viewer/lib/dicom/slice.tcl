@@ -91,11 +91,11 @@ proc ::dicom::Bare {head} {
 
 proc ::dicom::header {path} {
     if {![file isfile $path]} {
-        if {[file exists $path] || [file type $path] eq "link"} {
-            if {[catch {file type [file normalize $path]} type] || $type eq "link"} {
-                Fail NOTDICOM $path "a link that leads nowhere"
-            }
+        if {[file exists $path]} {
             Fail NOTDICOM $path "not a regular file"
+        }
+        if {![catch {file type $path} type] && $type eq "link"} {
+            Fail NOTDICOM $path "a link that leads nowhere"
         }
         Fail NOTDICOM $path "no such file"
     }
@@ -309,9 +309,13 @@ proc ::dicom::Slice {rv syntax way} {
             Fail TRUNCATED $path "truncated: the pixel data holds $have bytes,\
                 $picture [expr {$length * $frames}]"
         }
-    } elseif {[SyntaxWay $syntax] eq "lossy" || [Value $v lossy {}] eq "01"} {
-        lappend warnings "stored with lossy compression ([lindex [dict get $::dicom::syntaxes $syntax] 0]):\
-            its values are near the scanner's, not equal to them"
+    }
+    if {$way eq "lossy"} {
+        lappend warnings "stored with lossy compression ($decode): its values\
+            are near the scanner's, not equal to them"
+    } elseif {[Value $v lossy {}] eq "01"} {
+        lappend warnings "compressed with loss before it was stored (Lossy Image\
+            Compression 01): its values are near the scanner's, not equal to them"
     }
     set text {}
     foreach key {patient patientId birthDate sex studyDate studyTime studyText studyId
