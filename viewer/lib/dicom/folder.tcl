@@ -155,7 +155,7 @@ proc ::dicom::SeriesEntry {uid slices} {
         }
     }
     dict create uid $uid description [printable [dict get $first description]] \
-        modality [dict get $first modality] number [dict get $first number] \
+        modality [printable [dict get $first modality]] number [dict get $first number] \
         images [llength $slices] files [dict size $files] size $size \
         slices [Order $slices]
 }
