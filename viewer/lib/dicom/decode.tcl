@@ -110,7 +110,7 @@ proc ::dicom::DecodeEvent {pipe info out command} {
 proc ::dicom::Decoded {info out output failed} {
     set source [dict get $info source]
     set syntax [dict get $info syntax]
-    if {$failed || [file size $out] == 0} {
+    if {$failed || ![file isfile $out] || [file size $out] == 0} {
         file delete $out
         set line [lindex [split [string trim $output] \n] 0]
         Fail DECODER $source "gdcmconv could not decode [SyntaxName $syntax]:\
