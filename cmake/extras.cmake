@@ -41,3 +41,6 @@ set(PHOMAT_VIEWER_MODULES
 )
 list(TRANSFORM PHOMAT_VIEWER_MODULES PREPEND ${PROJECT_SOURCE_DIR}/viewer/lib/)
 install(FILES ${PHOMAT_VIEWER_MODULES} DESTINATION ${CMAKE_INSTALL_DATADIR}/phomat-view)
+# The parts of dicom.tcl, which reads every .tcl file of dicom/ beside itself.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/viewer/lib/dicom/ DESTINATION ${CMAKE_INSTALL_DATADIR}/phomat-view/dicom
+  FILES_MATCHING PATTERN "*.tcl")

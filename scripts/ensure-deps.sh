@@ -60,6 +60,10 @@ test)
     want python3-pip $python -m pip --version
     want python3-venv $python -c 'import ensurepip'
     want python3-pydicom $python -c 'import pydicom'
+    # The DICOM reader decodes compressed and big-endian files with gdcmconv;
+    # its tests make them with it and GDCM's Python module.
+    want libgdcm-tools have_cmd gdcmconv
+    want python3-gdcm $python -c 'import gdcm'
     want python3-mypy $python -c 'import mypy'
     # Img's window format lets the photo tests read what Tk shows.
     want libtk-img have_deb libtk-img
