@@ -60,7 +60,7 @@ index=$(find "$root/usr/lib/tcltk" -maxdepth 3 -path '*/phomat0.1/pkgIndex.tcl' 
 [ -n "$index" ] && [ "$(echo "$index" | wc -l)" -eq 1 ] ||
     fail "no single phomat0.1/pkgIndex.tcl under /usr/lib/tcltk; the package holds:$(printf '\n'; dpkg-deb -c "$deb")"
 pkgdir=$(dirname "$index")
-for f in "$pkgdir/libphomat.so" "$root/usr/share/man/man3/phomat.3tcl.gz" \
+for f in "$pkgdir/libphomat.so" "$root/usr/share/man/man3/phomat.3tcl.gz" "$root/usr/share/man/man1/phomat-view.1.gz" \
     "$root/usr/lib/python3/dist-packages/phomat/__init__.py" "$root/usr/share/doc/phomat/copyright"; do
     [ -f "$f" ] || fail "the package lacks ${f#"$root"}; it holds:$(printf '\n'; dpkg-deb -c "$deb")"
 done
