@@ -50,19 +50,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# install: the byte code is there; write more, as Python itself does on an
-# import at another optimisation level (whatever the environment says).
-install_and_import() {
-    "${apt[@]}" install "$deb" >"$scratch/apt.out" 2>&1 || fail "apt-get install failed:$(printf '\n'; cat "$scratch/apt.out")"
-    ls "$site"/__pycache__/__init__.cpython-*.pyc >/dev/null 2>&1 ||
-        fail "no byte code after the install:$(printf '\n'; find "$site")"
-    (cd / && env -u PYTHONPATH -u PYTHONDONTWRITEBYTECODE "$python" -O -c 'import phomat; phomat.show_array; print(phomat.__file__)') \
-        >"$scratch/import.out" 2>&1 || fail "import phomat failed:$(printf '\n'; cat "$scratch/import.out")"
+# The package's modules imported as a user would, with byte code written as
+# Python itself writes it (whatever the environment says), at another
+# optimisation level than py3compile's.
+import_as_user() {
+    (cd / && env -u PYTHONPATH -u PYTHONDONTWRITEBYTECODE "$python" -O -c \
+        'import phomat; phomat.show_array; print(phomat.__file__)') >"$scratch/import.out" 2>&1 ||
+        fail "import phomat failed:$(printf '\n'; cat "$scratch/import.out")"
     [ "$(cat "$scratch/import.out")" = "$site/__init__.py" ] || fail "imported $(cat "$scratch/import.out"), not $site"
     ls "$site"/__pycache__/__init__.cpython-*.opt-1.pyc >/dev/null 2>&1 || fail "$python -O wrote no byte code"
-    got=$(cd / && echo 'puts [lindex [package ifneeded phomat [package require phomat]] end-1]' |
-        env -u TCLLIBPATH tclsh8.6)
-    [ "$got" = /usr/lib/tcltk/phomat0.1/libphomat.so ] || fail "tclsh loads phomat from $got"
 }
 
 # left: what remains of the package's directories, and whether Python still
@@ -77,15 +73,16 @@ left() {
     fi
 }
 
-install_and_import
-"${apt[@]}" remove phomat >"$scratch/apt.out" 2>&1 || fail "apt-get remove failed:$(printf '\n'; cat "$scratch/apt.out")"
-remains=$(left)
-[ -z "$remains" ] || fail "after apt-get remove: $remains"
-installed && fail "after apt-get remove dpkg still lists phomat as $(dpkg-query -W -f='${db:Status-Status}' phomat)"
+"${apt[@]}" install "$deb" >"$scratch/apt.out" 2>&1 || fail "apt-get install failed:$(printf '\n'; cat "$scratch/apt.out")"
+ls "$site"/__pycache__/__init__.cpython-*.pyc >/dev/null 2>&1 ||
+    fail "no byte code after the install:$(printf '\n'; find "$site")"
+import_as_user
+got=$(cd / && echo 'puts [lindex [package ifneeded phomat [package require phomat]] end-1]' |
+    env -u TCLLIBPATH tclsh8.6)
+[ "$got" = /usr/lib/tcltk/phomat0.1/libphomat.so ] || fail "tclsh loads phomat from $got"
 
-# Without py3clean: the removal script's own way, with a PATH that has
-# what it needs but no py3clean.
-install_and_import
+# The removal script without py3clean (python3 removed since): a PATH that
+# has what it needs but no py3clean.
 mkdir "$scratch/bin"
 for tool in sh dpkg dpkg-query sed rm find; do
     ln -s "$(command -v "$tool")" "$scratch/bin/$tool"
@@ -94,8 +91,12 @@ env PATH="$scratch/bin" sh /var/lib/dpkg/info/phomat.prerm remove ||
     fail "the removal script failed without py3clean"
 byte_code=$(find "$site" -name '*.pyc' -o -name __pycache__)
 [ -z "$byte_code" ] || fail "without py3clean the removal script left: $byte_code"
-dpkg --remove phomat >"$scratch/apt.out" 2>&1 || fail "dpkg --remove failed:$(printf '\n'; cat "$scratch/apt.out")"
+
+# And the whole removal, with py3clean, after Python wrote byte code again.
+import_as_user
+"${apt[@]}" remove phomat >"$scratch/apt.out" 2>&1 || fail "apt-get remove failed:$(printf '\n'; cat "$scratch/apt.out")"
 remains=$(left)
-[ -z "$remains" ] || fail "after dpkg --remove without py3clean: $remains"
+[ -z "$remains" ] || fail "after apt-get remove: $remains"
+! installed || fail "after apt-get remove dpkg still lists phomat as $(dpkg-query -W -f='${db:Status-Status}' phomat)"
 
 echo "apt-get install $(basename "$deb") byte-compiles the Python package; removal leaves none of ${dirs[*]}, with or without py3clean"
