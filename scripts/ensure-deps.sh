@@ -50,6 +50,7 @@ test)
     # file and dpkg-shlibdeps) and the manual page check.
     want dpkg-dev have_cmd dpkg-shlibdeps
     want file have_cmd file
+    want lintian have_cmd lintian  # the package tests show its report and fail on its errors
     want groff have_cmd groff
     # The tkinter client, the Python package's tests and the viewer's DICOM
     # and event tests; Debian's own python3, as the tests use it.
