@@ -15,9 +15,6 @@ namespace eval ::view {
     # Documents made so far: each has its own number, so that what was
     # drawn from one is never taken for another's.
     variable documents 0
-
-    # Every temporary file of this viewer not yet removed.
-    variable temps {}
 }
 
 oo::class create ::view::Document {
@@ -414,54 +411,21 @@ proc ::view::dicomAvailable {} {
 
 # ---------------------------------------------------------------- temporary files
 
-# The directory of the temporary slice files.
-proc ::view::tempDir {} {
-    if {[info exists ::env(TMPDIR)] && [file isdirectory $::env(TMPDIR)]} {
-        return $::env(TMPDIR)
-    }
-    return /tmp
-}
-
-# A private temporary file, removed on exit: every temporary file of the
-# viewer is made here. Its name carries the process id, so that the files
-# of a viewer that was killed can be found later.
+# A temporary file in the viewer's private directory (scratch.tcl),
+# removed on exit: every temporary file of the viewer is made here.
 proc ::view::tempFile {} {
-    variable temps
-    if {$temps eq ""} {
-        removeStaleTemps
-    }
-    close [file tempfile path [file join [tempDir] phomat-view-[pid]-]]
-    lappend temps $path
+    lassign [scratch::create] path chan
+    close $chan
     return $path
-}
-
-# Removes the slice files of viewers that ended without quitting (killed
-# by a signal, or the X server gone). Where /proc does not tell which
-# processes live, nothing is removed.
-proc ::view::removeStaleTemps {} {
-    if {![file isdirectory /proc/[pid]]} {
-        return
-    }
-    foreach path [glob -nocomplain -directory [tempDir] -types f phomat-view-*-*] {
-        if {[regexp {^phomat-view-([0-9]+)-} [file tail $path] -> owner]
-                && ![file isdirectory /proc/$owner]} {
-            catch {file delete $path}
-        }
-    }
 }
 
 # Removes one temporary file.
 proc ::view::removeTempFile {path} {
-    variable temps
-    file delete $path
-    set temps [lsearch -all -inline -exact -not $temps $path]
+    scratch::remove $path
 }
 
-# Removes every temporary file left: on every way out.
+# Removes every temporary file left, with the private directory: on every
+# way out.
 proc ::view::removeTemps {} {
-    variable temps
-    foreach path $temps {
-        file delete $path
-    }
-    set temps {}
+    scratch::cleanup
 }
