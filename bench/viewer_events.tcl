@@ -101,7 +101,7 @@ proc burst {child} {
         }
         update
         event generate .c <ButtonRelease-3> -x 60 -y 160
-        lassign [::view::doc rawWindow [::view::view get level] [::view::view get ww]] level width
+        lassign [::view::renderer rawWindow [::view::view get level] [::view::view get ww]] level width
         set shown [expr {[lsearch -exact [::view::renderer get shownKey] $level] >= 0 ||
                          [lsearch -exact [::view::renderer get sourceKey] $level] >= 0}]
         list [expr {[::view::renderer get refreshes] - $before}] $shown \

@@ -51,7 +51,7 @@ proc statsInterp {dir} {
     set child [interp create]
     $child eval {namespace eval ::view {}}
     set owners [file exists [file join $dir app.tcl]]
-    set modules [expr {$owners ? {constants checks notify options picture stats measure}
+    set modules [expr {$owners ? {constants checks options picture stats measure}
                                 : {state options picture stats measure}}]
     foreach module $modules {
         $child eval [list source [file join $dir $module.tcl]]

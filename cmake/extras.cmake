@@ -36,7 +36,6 @@ set(PHOMAT_VIEWER_MODULES
   geometry.tcl
   interaction.tcl
   measure.tcl
-  notify.tcl
   options.tcl
   picture.tcl
   render.tcl

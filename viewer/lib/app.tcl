@@ -2,12 +2,16 @@
 # notifications, opens what the command line or a dialog names, and holds
 # the ways out and the messages to the user.
 #
-# The state and its owners (doc/design.md has the table):
-#  ::view::doc          the Document (picture.tcl): file, samples, slices
-#  ::view::view         the View (view.tcl): geometry and window
-#  ::view::renderer     the Renderer (render.tcl): photos and their keys
+# The state and its owners (doc/design.md has the table); each announces
+# its changes with a virtual event on the main window, which main binds:
+#  ::view::doc          the Document (picture.tcl): file, samples, slices;
+#                       <<SliceChanged>>
+#  ::view::view         the View (view.tcl): geometry and window;
+#                       <<ViewChanged>>
+#  ::view::renderer     the Renderer (render.tcl): photos and their keys;
+#                       <<Drawn>>
 #  ::view::interaction  the Interaction (interaction.tcl): drags, tool,
-#                       pointer, measurements
+#                       pointer, measurements; <<InteractionChanged>>
 #  ::view::app          this module's own, below
 
 namespace eval ::view {
@@ -73,10 +77,12 @@ proc ::view::main {argv} {
     }
     # Background errors get a message box, never Tk's stack trace dialog.
     interp bgerror {} [list apply {{message options} {::view::fail $message}}]
-    foreach owner {view interaction} {
-        $owner listen {::view::renderer changed}
-    }
-    renderer listen ::view::drawn
+    # The owners announce their changes; the renderer draws at idle, then
+    # the window follows.
+    bind . <<ViewChanged>> {::view::renderer changed}
+    bind . <<InteractionChanged>> {::view::renderer changed}
+    bind . <<SliceChanged>> {::view::renderer sliceChanged}
+    bind . <<Drawn>> ::view::drawn
     set warnings {}
     set failed {}
     if {[dict get $options file] ne ""} {
@@ -143,10 +149,8 @@ proc ::view::openDocument {path options} {
     set warnings [$new warnings]
     doc destroy
     rename $new ::view::doc
-    variable app
-    if {$app(gui)} {
-        doc listen {::view::renderer changed}
-    }
+    # Whatever showed the old document is for the new one to replace.
+    renderer sliceChanged
     view setPicture $w $h
     # An RGB picture keeps the window it had: the window does nothing to it.
     if {$window ne ""} {

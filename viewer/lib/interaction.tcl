@@ -1,7 +1,7 @@
 # The interaction: what the mouse is doing (drags, the tool of the left
 # button, where the pointer is) and the measurements it made. Only this
-# module writes them; a change is announced to the listeners
-# (pointer-changed, measurements-changed). The mouse reaches the view and
+# module writes them; a change is announced with the virtual event
+# <<InteractionChanged>> on the main window. The mouse reaches the view and
 # the document through their methods.
 #
 # Measurements are items, each with an id, held in source coordinates:
@@ -10,11 +10,9 @@
 # are kept: a new one replaces the one before of its class.
 
 oo::class create ::view::Interaction {
-    mixin ::view::Notifier
-
     # State, by key:
     #  drag     what the current drag started from: {}, {left x y} or
-    #           {right x y level width step}
+    #           {right x y level width step gray} (gray: the window applies)
     #  tool     what a left drag does: pan, ruler, box or ellipse
     #  pointer  last pointer position on the canvas, {} when outside
     #  items    id -> {kind x0 y0 x1 y1} of each measurement, in order
@@ -44,26 +42,26 @@ oo::class create ::view::Interaction {
 
     method setTool {tool} {
         set I(tool) $tool
-        my Changed tool
+        my Changed
     }
 
     method clear {} {
         set I(items) {}
         set I(texts) {}
         set I(editing) {}
-        my Changed measurements
+        my Changed
     }
 
     # ------------------------------------------------------------ pointer
 
     method pointerAt {x y} {
         set I(pointer) [list $x $y]
-        my Changed pointer
+        my Changed
     }
 
     method pointerLeft {} {
         set I(pointer) {}
-        my Changed pointer
+        my Changed
     }
 
     # ------------------------------------------------------------ right drag
@@ -74,18 +72,20 @@ oo::class create ::view::Interaction {
     method rightPress {x y} {
         set level [::view::view get level]
         set width [::view::view get ww]
-        set I(drag) [list right $x $y $level $width [expr {max(1.0, $width / 256.0)}]]
+        # The window does nothing to RGB pictures.
+        set gray [expr {[::view::doc isOpen] && [::view::doc get pformat] eq "i16"}]
+        set I(drag) [list right $x $y $level $width [expr {max(1.0, $width / 256.0)}] $gray]
         ::view::renderer draft 1
     }
 
     method rightDrag {x y} {
         set I(pointer) [list $x $y]
-        if {[lindex $I(drag) 0] eq "right" && [::view::doc get pformat] eq "i16"} {
-            lassign $I(drag) - x0 y0 level0 width0 step
+        lassign $I(drag) button x0 y0 level0 width0 step gray
+        if {$button eq "right" && $gray} {
             ::view::view setWindow [expr {round($level0 + ($y - $y0) * $step)}] \
                 [expr {round($width0 + ($x - $x0) * $step)}]
         }
-        my Changed pointer
+        my Changed
     }
 
     # The release draws the picture with the method chosen again.
@@ -114,7 +114,7 @@ oo::class create ::view::Interaction {
         set I(editing) $I(next)
         incr I(next)
         dict set I(items) $I(editing) [list $I(tool) $sx $sy $sx $sy]
-        my Changed measurements
+        my Changed
     }
 
     method leftDrag {x y} {
@@ -123,13 +123,13 @@ oo::class create ::view::Interaction {
             lassign [::view::renderer toSource $x $y] sx sy
             set item [dict get $I(items) $I(editing)]
             dict set I(items) $I(editing) [lreplace $item 3 4 $sx $sy]
-            my Changed measurements
+            my Changed
         } elseif {$I(tool) eq "pan" && [lindex $I(drag) 0] eq "left"} {
             lassign $I(drag) - x0 y0
             set I(drag) [list left $x $y]
             ::view::view panBy [expr {$x - $x0}] [expr {$y - $y0}]
         }
-        my Changed pointer
+        my Changed
     }
 
     method leftRelease {x y} {
@@ -140,12 +140,16 @@ oo::class create ::view::Interaction {
                 dict set I(texts) $I(editing) [::view::regionText ::view::doc {*}$item]
             }
             set I(editing) {}
-            my Changed measurements
+            my Changed
         }
         set I(drag) {}
     }
 
     method Class {kind} {
         expr {$kind eq "ruler" ? "ruler" : "region"}
+    }
+
+    method Changed {} {
+        event generate . <<InteractionChanged>>
     }
 }

@@ -8,8 +8,8 @@
 # One Document object stands for one open picture (an empty one for none):
 # opening another file makes a new object, and the old one, with its
 # temporary files, goes only once the new one has opened. Only this module
-# writes a document's state; a change of slice is announced to the
-# listeners (slice-changed).
+# writes a document's state; a change of slice is announced with the
+# virtual event <<SliceChanged>> on the main window.
 
 namespace eval ::view {
     # Documents made so far: each has its own number, so that what was
@@ -18,8 +18,6 @@ namespace eval ::view {
 }
 
 oo::class create ::view::Document {
-    mixin ::view::Notifier
-
     # State, by key:
     #  serial     this document's number
     #  path       what the user named: raw file, DICOM file or DICOM folder
@@ -198,7 +196,7 @@ oo::class create ::view::Document {
             return
         }
         my LoadSlice $k
-        my Changed slice
+        event generate . <<SliceChanged>>
     }
 
     # Steps through the slices of a volume; the first and last stay put.
@@ -260,10 +258,12 @@ oo::class create ::view::Document {
     }
 
     # What the slice shown is, for whoever draws it: key (which slice of
-    # which document), file, width, height, pformat.
+    # which document), file, width, height, pformat, and slope and
+    # intercept (value = slope * sample + intercept).
     method slice {} {
         dict create key [list $D(serial) $D(slice)] file $D(sliceFile) \
-            width $D(width) height $D(height) pformat $D(pformat)
+            width $D(width) height $D(height) pformat $D(pformat) \
+            slope $D(slope) intercept $D(intercept)
     }
 
     # ------------------------------------------------------------ samples
@@ -333,14 +333,6 @@ oo::class create ::view::Document {
         format %.6g $value
     }
 
-    # The window in the file's stored units, as raw2image takes it: whole
-    # numbers within 32 bits, where its own reading stops.
-    method rawWindow {level width} {
-        set a [expr {$D(slope) == 0 ? 1.0 : double($D(slope))}]
-        list [::view::clampInt [expr {($level - $D(intercept)) / $a}]] \
-             [::view::clampInt [expr {max(1.0, $width / abs($a))}]]
-    }
-
     # An automatic window from the samples of the slice shown: minmax spans
     # them all, percentile the 1st to the 99th percentile. Both are exact:
     # see stats.tcl for how the ranks are found without a list of every
@@ -387,11 +379,6 @@ proc ::view::fileNumber {path what value {lo 0} {hi 1e12}} {
             range (a finite number [expr {$lo > 0 ? "from $lo " : ""}]up to $hi in size)"
     }
     expr {double($value)}
-}
-
-# A real as the nearest whole number within 32 bits.
-proc ::view::clampInt {x} {
-    expr {round(max(-2147483648.0, min(2147483647.0, $x)))}
 }
 
 # A channel for reading the file, or a message that names it and says why

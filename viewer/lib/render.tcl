@@ -17,12 +17,11 @@
 #
 # Bursts of events (a drag, a resize) are coalesced into one refresh when
 # Tk is idle: the refresh reads the state as the last event left it, so the
-# last event is always the one shown. After drawing, the listeners hear
-# drawn (the status lines, the readout and the measurements follow).
+# last event is always the one shown. After drawing it announces the
+# virtual event <<Drawn>> on the main window (the status lines, the readout
+# and the measurements follow).
 
 oo::class create ::view::Renderer {
-    mixin ::view::Notifier
-
     # State, by key:
     #  source sourceKey  photo of the whole slice at its own size, windowed,
     #                    and the {slice window} it holds
@@ -38,12 +37,14 @@ oo::class create ::view::Renderer {
     #  draft             1 while the window is dragged: a slow picture is
     #                    drawn with point sampling until the release
     #  canvas            the canvas whose item "picture" shows the photo
+    #  slice             the document's slice as drawn (Document slice), {}
+    #                    until asked again after <<SliceChanged>>
     variable R
 
     constructor {} {
         array set R {
             source {} sourceKey {} framed {} framedKey {} shownKey {} plan {} planKey {}
-            place {0 0} path {} pending {} refreshes 0 slow 0 draft 0 canvas {}
+            place {0 0} path {} pending {} refreshes 0 slow 0 draft 0 canvas {} slice {}
         }
         set R(shown) [image create photo]
     }
@@ -67,9 +68,15 @@ oo::class create ::view::Renderer {
 
     # ------------------------------------------------------------ refreshes
 
-    # Something the view shows changed: a listener of the document, the view
-    # and the interaction.
-    method changed {args} {
+    # Something the view shows changed (<<ViewChanged>>,
+    # <<InteractionChanged>>).
+    method changed {} {
+        my schedule
+    }
+
+    # The document shows another slice, or is another one (<<SliceChanged>>).
+    method sliceChanged {} {
+        set R(slice) {}
         my schedule
     }
 
@@ -83,7 +90,7 @@ oo::class create ::view::Renderer {
         set R(pending) {}
         incr R(refreshes)
         my draw
-        my Changed drawn
+        event generate . <<Drawn>>
     }
 
     method draft {on} {
@@ -98,9 +105,11 @@ oo::class create ::view::Renderer {
     # Draws the view. The key of each step tells whether its photo already
     # holds what is needed, so a pan or a readout never redoes work.
     method draw {} {
-        set doc ::view::doc
         set view ::view::view
-        if {![$doc isOpen] || [$view get dw] < 1 || [$view get dh] < 1} {
+        if {$R(slice) eq ""} {
+            set R(slice) [expr {[::view::doc isOpen] ? [::view::doc slice] : "none"}]
+        }
+        if {$R(slice) eq "none" || [$view get dw] < 1 || [$view get dh] < 1} {
             return
         }
         set method [$view method]
@@ -117,8 +126,8 @@ oo::class create ::view::Renderer {
             set R(plan) [::view::geometry::plan $mapping [$view get angle] $method $direct]
             set R(planKey) $planKey
         }
-        set slice [$doc slice]
-        lassign [$doc rawWindow [$view get level] [$view get ww]] rawLevel rawWidth
+        set slice $R(slice)
+        lassign [my rawWindow [$view get level] [$view get ww]] rawLevel rawWidth
         if {[dict get $R(plan) empty]} {
             my DrawNothing
         } elseif {[dict get $R(plan) path] eq "direct"} {
@@ -193,6 +202,19 @@ oo::class create ::view::Renderer {
             set R(slow) [expr {[clock microseconds] - $start > $::view::slowDraw}]
         }
         set R(place) [dict get $R(plan) place]
+    }
+
+    # The window in the slice's stored units, as raw2image takes it: whole
+    # numbers within 32 bits, where its own reading stops.
+    method rawWindow {level width} {
+        set a [dict get $R(slice) slope]
+        set a [expr {$a == 0 ? 1.0 : double($a)}]
+        list [my Whole [expr {($level - [dict get $R(slice) intercept]) / $a}]] \
+             [my Whole [expr {max(1.0, $width / abs($a))}]]
+    }
+
+    method Whole {x} {
+        expr {round(max(-2147483648.0, min(2147483647.0, $x)))}
     }
 
     method Raw2image {photo slice rawLevel rawWidth} {

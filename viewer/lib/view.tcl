@@ -1,7 +1,8 @@
 # The view: how the picture stands on screen (scale or fit, turn, mirrors,
 # pan, the size of the view, the interpolation chosen) and the window that
 # maps its values to grays. Only this module writes them; every change is
-# announced to the listeners (view-changed), which schedule a drawing.
+# announced with the virtual event <<ViewChanged>> on the main window, which
+# the application binds to schedule a drawing.
 #
 # The mapping is the rule of geometry.tcl: the view's centre shows the
 # source point (sw/2 - xpan, sh/2 - ypan), turned and mirrored about it and
@@ -9,8 +10,6 @@
 # renderer's drawn mapping says by how much.
 
 oo::class create ::view::View {
-    mixin ::view::Notifier
-
     # State, by key:
     #  scale      a factor, or fit
     #  angle      degrees clockwise, kept within (-360, 360)
@@ -23,11 +22,20 @@ oo::class create ::view::View {
     #  level0 ww0 the initial window, for the reset
     variable S
 
+    # {key scale}: the scale worked out last and the state it was for,
+    # since a drawing, the status line and the readout each ask for it.
+    variable Scale
+
+    # {angle turn}: the last angle's turn (geometry.tcl).
+    variable Turn
+
     constructor {} {
         array set S {
             scale fit angle 0.0 xpan 0.0 ypan 0.0 mirrorh 0 mirrorv 0 method {}
             dw 0 dh 0 sw 0 sh 0 level 40 ww 400 level0 40 ww0 400
         }
+        set Scale {}
+        set Turn {}
     }
 
     method get {key} {
@@ -41,12 +49,19 @@ oo::class create ::view::View {
         if {$S(scale) ne "fit"} {
             return $S(scale)
         }
-        if {$S(sw) < 1 || $S(sh) < 1 || $S(dw) < 1 || $S(dh) < 1} {
-            return 1.0
+        set key [list $S(angle) $S(sw) $S(sh) $S(dw) $S(dh)]
+        if {[lindex $Scale 0] eq $key} {
+            return [lindex $Scale 1]
         }
-        set turn [::view::geometry::turn $S(angle)]
-        expr {min($::view::scaleMax, [::view::geometry::fitScale $S(sw) $S(sh) $S(dw) $S(dh) \
-            [dict get $turn cos] [dict get $turn sin]])}
+        if {$S(sw) < 1 || $S(sh) < 1 || $S(dw) < 1 || $S(dh) < 1} {
+            set scale 1.0
+        } else {
+            set turn [::view::geometry::turn $S(angle)]
+            set scale [expr {min($::view::scaleMax, [::view::geometry::fitScale $S(sw) $S(sh) \
+                $S(dw) $S(dh) [dict get $turn cos] [dict get $turn sin]])}]
+        }
+        set Scale [list $key $scale]
+        return $scale
     }
 
     # The interpolation name in use: the user's, or else point at full
@@ -71,10 +86,17 @@ oo::class create ::view::View {
 
     # The ideal mapping, as geometry.tcl takes it.
     method mapping {} {
-        set turn [::view::geometry::turn $S(angle)]
+        if {[lindex $Turn 0] ne $S(angle)} {
+            set Turn [list $S(angle) [::view::geometry::turn $S(angle)]]
+        }
+        set turn [lindex $Turn 1]
         dict create sw $S(sw) sh $S(sh) dw $S(dw) dh $S(dh) s [my scale] \
             cos [dict get $turn cos] sin [dict get $turn sin] \
             mh $S(mirrorh) mv $S(mirrorv) px $S(xpan) py $S(ypan)
+    }
+
+    method Changed {} {
+        event generate . <<ViewChanged>>
     }
 
     # ------------------------------------------------------------ changes
@@ -87,13 +109,13 @@ oo::class create ::view::View {
                 set S($key) [dict get $settings $key]
             }
         }
-        my Changed view
+        my Changed
     }
 
     method setPicture {w h} {
         set S(sw) $w
         set S(sh) $h
-        my Changed view
+        my Changed
     }
 
     method resize {w h} {
@@ -102,7 +124,7 @@ oo::class create ::view::View {
         }
         set S(dw) $w
         set S(dh) $h
-        my Changed view
+        my Changed
     }
 
     # Moves the picture by a screen distance: the pan changes by the source
@@ -111,7 +133,7 @@ oo::class create ::view::View {
         lassign [::view::geometry::offsetToSource [my mapping] $dx $dy] sx sy
         set S(xpan) [expr {$S(xpan) + $sx}]
         set S(ypan) [expr {$S(ypan) + $sy}]
-        my Changed view
+        my Changed
     }
 
     # Zooms by a factor, keeping the source point under canvas point (x, y)
@@ -133,7 +155,7 @@ oo::class create ::view::View {
         set S(xpan) [expr {$S(xpan) + $ou * $k}]
         set S(ypan) [expr {$S(ypan) + $ov * $k}]
         set S(scale) $new
-        my Changed view
+        my Changed
     }
 
     method zoomCentre {factor} {
@@ -147,24 +169,24 @@ oo::class create ::view::View {
     # Kept within (-360, 360) so that the status line stays readable.
     method setAngle {degrees} {
         set S(angle) [expr {fmod(double($degrees), 360.0)}]
-        my Changed view
+        my Changed
     }
 
     method mirror {which} {
         set S(mirror$which) [expr {!$S(mirror$which)}]
-        my Changed view
+        my Changed
     }
 
     method setMethod {name} {
         set S(method) $name
-        my Changed view
+        my Changed
     }
 
     method fit {} {
         set S(scale) fit
         set S(xpan) 0.0
         set S(ypan) 0.0
-        my Changed view
+        my Changed
     }
 
     method reset {} {
@@ -177,7 +199,7 @@ oo::class create ::view::View {
     method setWindow {level width} {
         set S(level) $level
         set S(ww) [expr {max(1, $width)}]
-        my Changed window
+        my Changed
     }
 
     # The window of a newly opened picture, also the one of the reset.
