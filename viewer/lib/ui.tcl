@@ -9,6 +9,22 @@ namespace eval ::view {
     # the owners' state after each drawing: mirrorh mirrorv method tool.
     variable menuState
     array set menuState {mirrorh 0 mirrorv 0 method {} tool pan}
+
+    # What the window shows now, by part (status, title, readout,
+    # measurements), so that a drawing that changes none of it costs Tk
+    # nothing: a title is a round trip to the X server.
+    variable shownText
+    array set shownText {status {} title {} readout {} measurements {}}
+}
+
+# Runs command, which sets a part of the window, only when what that part
+# shows (key) changed.
+proc ::view::show {part key command} {
+    variable shownText
+    if {$shownText($part) ne $key} {
+        set shownText($part) $key
+        uplevel #0 $command
+    }
 }
 
 proc ::view::buildWindow {} {
@@ -87,7 +103,7 @@ proc ::view::drawn {args} {
 proc ::view::status {} {
     # With no picture there is no scale to show, nor a window to apply.
     if {![doc isOpen]} {
-        .status configure -text "no picture open"
+        show status "no picture open" {.status configure -text "no picture open"}
         return
     }
     set parts {}
@@ -114,9 +130,11 @@ proc ::view::status {} {
     if {[interaction get tool] ne "pan"} {
         lappend parts "tool [interaction get tool]"
     }
-    .status configure -text [join $parts "  "]
-    wm title . "[printable [file tail [doc get path]]] ([doc get width] x [doc get height]\
+    set line [join $parts "  "]
+    show status $line [list .status configure -text $line]
+    set title "[printable [file tail [doc get path]]] ([doc get width] x [doc get height]\
         [doc get pformat]) - phomat-view"
+    show title $title [list wm title . $title]
 }
 
 # A number as the status line shows it: integers without a fraction.
@@ -141,14 +159,20 @@ proc ::view::showReadout {} {
             set text {}
         }
     }
-    .readout configure -text $text
+    show readout $text [list .readout configure -text $text]
 }
 
-# Draws the rulers and the regions over the picture, in canvas positions.
+# Draws the rulers and the regions over the picture, in canvas positions,
+# when they or the mapping drawn changed.
 proc ::view::drawMeasurements {} {
+    set items [interaction measurements]
+    show measurements [list $items [renderer mapping]] [list ::view::drawMeasurementItems $items]
+}
+
+proc ::view::drawMeasurementItems {items} {
     .c delete measure
     set texts {}
-    foreach item [interaction measurements] {
+    foreach item $items {
         lassign $item id kind x0 y0 x1 y1 text
         if {$kind eq "ruler"} {
             .c create line {*}[renderer toScreen $x0 $y0] {*}[renderer toScreen $x1 $y1] \
