@@ -124,7 +124,11 @@ proc keyCost {child keyA keyB} {
     median $times
 }
 
-# The two commands alone on the same sizes, to say what dominates.
+# The two commands alone on the same sizes, to say what dominates; and the
+# two ways to put the slice in a transparent frame for turned views: Tk's
+# copy into a photo one pixel larger each side (what the viewer does), and
+# a half turn by transform into a photo one pixel larger, whose first
+# column and row read outside the source.
 proc commandCosts {child} {
     $child eval {
         set w [::view::doc get width]
@@ -132,12 +136,16 @@ proc commandCosts {child} {
         set f [::view::doc get sliceFile]
         set full [image create photo -width $w -height $h]
         set view [image create photo -width [::view::view get dw] -height [::view::view get dh]]
+        set framed [image create photo -width [expr {$w + 2}] -height [expr {$h + 2}]]
+        set turned [image create photo -width [expr {$w + 1}] -height [expr {$h + 1}]]
         set r {}
         foreach {name script} [list \
             raw2image-full [list ::phomat::raw2image $full -file $f -width $w -height $h -pformat i16 -wl 40 -ww 400] \
             raw2image-view [list ::phomat::raw2image $view -file $f -width $w -height $h -pformat i16 -wl 40 -ww 400] \
             transform-point [list ::phomat::transform $full $view -scale [::view::view scale] -interpolation point] \
             transform-cubic-b [list ::phomat::transform $full $view -scale [::view::view scale] -interpolation cubic-b] \
+            frame-by-copy [list $framed copy $full -to 1 1 -compositingrule set] \
+            frame-by-half-turn [list ::phomat::transform $full $turned -mirror hv -xpan 1 -ypan 1] \
         ] {
             set times {}
             for {set i 0} {$i < 7} {incr i} {
@@ -147,7 +155,7 @@ proc commandCosts {child} {
             }
             lappend r $name [lindex [lsort -real $times] 3]
         }
-        image delete $full $view
+        image delete $full $view $framed $turned
         set r
     }
 }
