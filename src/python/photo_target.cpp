@@ -36,6 +36,7 @@ int PhomatPyPutTarget(Tcl_Interp* interp, Tk_PhotoHandle photo, const PhomatPyTa
 }
 
 void PhomatPyCopyPixels(const Tk_PhotoImageBlock& block, uint8_t* out) {
+    if (block.width <= 0 || block.height <= 0) return;  // an empty photo has no storage
     const size_t rowBytes = size_t{4} * static_cast<size_t>(block.width);
     const bool rgba = block.pixelSize == 4 && block.offset[0] == 0 && block.offset[1] == 1 && block.offset[2] == 2 &&
                       block.offset[3] == 3;
