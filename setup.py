@@ -76,6 +76,7 @@ setup(
     packages=["phomat"],
     package_dir={"": "python"},
     package_data={"phomat": ["py.typed"]},
+    license_files=["LICENSE"],
     include_package_data=False,
     cmdclass={"build_py": BuildWithCMake, "bdist_wheel": PlatformWheel},
     distclass=BinaryDistribution,
