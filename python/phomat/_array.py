@@ -53,13 +53,11 @@ def show_array(photo: Photo, array: Any, level: Optional[Any] = None, window: Op
     name = photo_name("photo", photo)
     picture = _picture.picture(array)
     if picture.kind == _picture.GRAY:
-        picture.check_bytes(2)  # the samples as int16 or as their grays
         level, window = _window.resolve(picture.array, level, window)
         described = _window.window(level, window, exact_samples=True)
     else:
         if level is not None or window is not None:
             raise ValueError("level and window apply to gray arrays only, not to RGB or RGBA")
-        picture.check_bytes(_picture.colour_bytes(picture.kind))
         described = _native.Window(exact=0, level32=0, width32=1, level=0.0, width=1.0)
     tk = interpreter_for({"photo": photo}, master, load=False)
     _native.show(tk, name, picture.samples, described)

@@ -121,7 +121,6 @@ class Drawing:
 
         if self._samples is not None and self._samples.picture is picture:
             return self._samples
-        picture.check_bytes(2)  # the samples as int16, or their grays
         array = picture.array
         exact: Optional[Any] = None
         if array.dtype == np.int16 and array.flags.c_contiguous:

@@ -40,11 +40,6 @@ class Picture:
             data=array.ctypes.data, rows=self.height, columns=self.width, row_stride=row_stride,
             column_stride=column_stride, type=sample_type, channels=channels)
 
-    def check_bytes(self, bytes_per_pixel: int) -> None:
-        """ValueError when an image of the picture's size reaches the limit."""
-        size = self.width * self.height * bytes_per_pixel
-        if size >= MAX_PICTURE_BYTES:
-            raise ValueError(f"array is too large: {size} bytes, the limit is {MAX_PICTURE_BYTES - 1}")
 
 
 def picture(array: Any) -> Picture:
@@ -62,6 +57,12 @@ def picture(array: Any) -> Picture:
         raise TypeError(f"array has dtype {original.dtype}, which holds no samples: convert it to a numeric "
                         "dtype first with array.astype(...)")
     a = original
+    if a.ndim in (2, 3) and a.shape[0] and a.shape[1]:
+        # Before any conversion: what the core makes of the samples, int16
+        # (or their grays) or the colour bytes, must stay below its limit.
+        size = a.shape[0] * a.shape[1] * (2 if a.ndim == 2 else a.shape[2])
+        if size >= MAX_PICTURE_BYTES:
+            raise ValueError(f"array is too large: {size} bytes, the limit is {MAX_PICTURE_BYTES - 1}")
     if a.ndim == 2:
         if kind == "f" and a.dtype.itemsize > 8:
             raise TypeError(f"array has dtype {a.dtype}: convert it first with array.astype(np.float64)")
@@ -80,8 +81,3 @@ def picture(array: Any) -> Picture:
     if a.shape[0] == 0 or a.shape[1] == 0:
         raise ValueError(f"array must not be empty, not shape {a.shape}")
     return Picture(original, a, shown)
-
-
-def colour_bytes(kind: str) -> int:
-    """Bytes a pixel of a colour picture takes in the core."""
-    return 3 if kind == RGB else 4

@@ -1,5 +1,6 @@
 """The native library: to_array, the interpreter's thread only, what it
 exports, and interrupts at any moment that leak nothing."""
+import gc
 import os
 import pathlib
 import random
@@ -45,9 +46,16 @@ def in_a_thread(call):
         except BaseException as error:  # noqa: B902 - handed back to the test
             raised.append(error)
 
-    thread = threading.Thread(target=run, name="worker")
-    thread.start()
-    thread.join(30)
+    # Photos of earlier tests that the collector frees in the worker would
+    # ask Tk from there (tkinter's own complaint, not the package's).
+    gc.collect()
+    gc.disable()
+    try:
+        thread = threading.Thread(target=run, name="worker")
+        thread.start()
+        thread.join(30)
+    finally:
+        gc.enable()
     assert not thread.is_alive()
     return raised[0] if raised else None
 

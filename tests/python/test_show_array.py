@@ -260,6 +260,10 @@ ARRAY_ERRORS = [
     # 2^31 bytes as int16, refused before any is read (a view that takes no memory).
     (np.broadcast_to(np.int16(0), (65536, 16384)), ValueError, r"^array is too large: 2147483648 bytes"),
     (np.broadcast_to(np.float64(0), (65536, 16384)), ValueError, r"^array is too large: 2147483648 bytes"),
+    # Refused before a conversion or a copy would make them.
+    (np.broadcast_to(np.float16(0), (65536, 16384)), ValueError, r"^array is too large: 2147483648 bytes"),
+    (np.broadcast_to(np.uint8(0), (32768, 21846, 3)), ValueError, r"^array is too large: 2147549184 bytes"),
+    (np.broadcast_to(np.uint8(0), (32768, 16384, 4)), ValueError, r"^array is too large: 2147483648 bytes"),
 ]
 
 

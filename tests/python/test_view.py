@@ -372,6 +372,13 @@ def test_a_bad_update_changes_nothing(photo, change, error, message):
     assert (shown(target) == shown(fresh)).all()
 
 
+@pytest.mark.parametrize("array", [np.broadcast_to(np.int16(0), (65536, 16384)),
+                                   np.broadcast_to(np.uint8(0), (32768, 21846, 3))], ids=["int16", "RGB"])
+def test_arrays_of_2_to_the_31_bytes_are_refused(photo, array):
+    with pytest.raises(ValueError, match=r"^array is too large: \d+ bytes, the limit is 2147483647$"):
+        phomat.View(photo(4, 4), array)
+
+
 def test_views_of_photos_that_cannot_take_them_are_refused(root, photo, other_root):
     with pytest.raises(ValueError, match=r"^photo '.*' is empty: give it a width and a height$"):
         phomat.View(photo(), SAMPLES)
