@@ -5,6 +5,7 @@
 # machine's noise. Run under an X display (Xvfb) with Tk's tclsh:
 #
 #     scripts/with-display.sh bench/viewer_dicom.tcl ?-build DIR? ?-repeat N? ?-slices M?
+#         ?-headers H? ?-baseline FILE?
 #
 # DIR holds libphomat.so and pkgIndex.tcl (default build-perf beside this
 # script's directory). The fixtures are written by tools/make_dicom.py under
@@ -15,6 +16,13 @@
 #     floor raw2image <ms>      raw2image of the plain raw file
 #     floor tkcopy <ms>         $photo copy $photo on the 512 x 512 photo (Tk's put)
 #     series <M> slices <ms> <ms per slice>   dicom::series on a folder of M slices
+#     headers <H> slices <what> <ms> <ratio>  the headers of a folder of H slices of
+#                               512 x 512 (default 200), medians of 5 rounds: the
+#                               viewer's dicom::series of today, dicom::scan (the
+#                               folder index), and with -baseline the dicom::series
+#                               of another dicom.tcl (for example one from git
+#                               show), each in an interpreter of its own, taken in
+#                               turn in each round; ratio to dicom::series
 #     skip <reason>
 
 package require Tk
@@ -25,12 +33,16 @@ set top [file dirname $here]
 set build [file join $top build-perf]
 set repeat 21
 set slices 64
+set headers 200
+set baseline {}
 foreach {option value} $argv {
     switch -- $option {
         -build { set build [file normalize $value] }
         -repeat { set repeat $value }
         -slices { set slices $value }
-        default { error "unknown option $option: use -build DIR, -repeat N, -slices M" }
+        -headers { set headers $value }
+        -baseline { set baseline [file normalize $value] }
+        default { error "unknown option $option: use -build DIR, -repeat N, -slices M, -headers H, -baseline FILE" }
     }
 }
 set auto_path [linsert $auto_path 0 $build]
@@ -154,6 +166,43 @@ for {set i 0} {$i < 3} {incr i} {
 }
 set seriesMs [median $seriesTimes]
 puts [format "series %d slices %.1f %.2f" [llength $list] $seriesMs [expr {$seriesMs / [llength $list]}]]
+
+# The headers of a folder of 512 x 512 slices, as the viewer opens a series.
+set folder [file join $tmp headers]
+file mkdir $folder
+set fixtures {}
+for {set i 0} {$i < $headers} {incr i} {
+    append fixtures "h$i.dcm rows=512 cols=512 signed=1 ramp=$i,1 intercept=-1024 slope=1\
+        center=40 width=400 spacing=0.7/0.7 position=0/0/[expr {($i * 37) % $headers}]\
+        orientation=1/0/0/0/1/0 instance=$i series=1.2.3.99 description=bench number=1\n"
+}
+exec $python [file join $top tools make_dicom.py] write $folder << $fixtures
+set readers [list current [file join $top viewer lib dicom.tcl]]
+if {$baseline ne ""} {
+    lappend readers baseline $baseline
+}
+set runs {}
+foreach {name module} $readers {
+    set child [interp create]
+    $child eval [list source $module]
+    lappend runs "$name series" [list $child eval [list dicom::series $folder]]
+    if {$name eq "current"} {
+        lappend runs "current scan" [list $child eval [list dicom::scan $folder]]
+    }
+}
+foreach round {0 1 2 3 4 5} {
+    foreach {what script} $runs {
+        set t [ms $script]
+        if {$round > 0} {
+            lappend headerTimes($what) $t
+        }
+    }
+}
+set reference [median $headerTimes(current\ series)]
+foreach {what script} $runs {
+    set t [median $headerTimes($what)]
+    puts [format "headers %d slices %-16s %7.1f %5.2f" $headers $what $t [expr {$t / $reference}]]
+}
 
 image delete $photo
 file delete -force $tmp

@@ -22,6 +22,7 @@ file(WRITE ${PHOMAT_MAN_PAGE}.tmp "${_page}")
 file(COPY_FILE ${PHOMAT_MAN_PAGE}.tmp ${PHOMAT_MAN_PAGE} ONLY_IF_DIFFERENT)
 file(REMOVE ${PHOMAT_MAN_PAGE}.tmp)
 install(FILES ${PHOMAT_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/mann)
+install(FILES ${PROJECT_SOURCE_DIR}/doc/phomat-view.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The viewer's modules; it looks for them in ../share/phomat-view beside
 # bin/phomat-view (and in lib/ beside the script in the source tree).
@@ -34,9 +35,13 @@ set(PHOMAT_VIEWER_MODULES
   options.tcl
   picture.tcl
   render.tcl
+  scratch.tcl
   state.tcl
   stats.tcl
   ui.tcl
 )
 list(TRANSFORM PHOMAT_VIEWER_MODULES PREPEND ${PROJECT_SOURCE_DIR}/viewer/lib/)
 install(FILES ${PHOMAT_VIEWER_MODULES} DESTINATION ${CMAKE_INSTALL_DATADIR}/phomat-view)
+# The parts of dicom.tcl, which reads every .tcl file of dicom/ beside itself.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/viewer/lib/dicom/ DESTINATION ${CMAKE_INSTALL_DATADIR}/phomat-view/dicom
+  FILES_MATCHING PATTERN "*.tcl")

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs the Debian packages phomat needs when they are missing. As root it
 # runs apt-get; otherwise it prints the line to run and fails.
-#   ensure-deps.sh build|test|demo
+#   ensure-deps.sh build|test|demo|arm64
 set -eu
 purpose=${1:-test}
 
 need=()
+foreign=()  # architectures that dpkg must know before apt-get update
 want() {  # want PACKAGE TEST...: the package is needed when the test fails
     local pkg=$1
     shift
@@ -49,6 +50,7 @@ test)
     # file and dpkg-shlibdeps) and the manual page check.
     want dpkg-dev have_cmd dpkg-shlibdeps
     want file have_cmd file
+    want lintian have_cmd lintian  # the package tests show its report and fail on its errors
     want groff have_cmd groff
     # The tkinter client, the Python package's tests and the viewer's DICOM
     # and event tests; Debian's own python3, as the tests use it.
@@ -60,24 +62,49 @@ test)
     want python3-pip $python -m pip --version
     want python3-venv $python -c 'import ensurepip'
     want python3-pydicom $python -c 'import pydicom'
+    # The DICOM reader decodes compressed and big-endian files with gdcmconv;
+    # its tests make them with it and GDCM's Python module.
+    want libgdcm-tools have_cmd gdcmconv
+    want python3-gdcm $python -c 'import gdcm'
     want python3-mypy $python -c 'import mypy'
     # Img's window format lets the photo tests read what Tk shows.
     want libtk-img have_deb libtk-img
     want xdotool have_cmd xdotool
     want x11-apps have_cmd xwd
     ;;
+arm64)
+    # The arm64 stage of scripts/test.sh: the cross compiler, qemu's user
+    # mode, and the arm64 libraries beside the host's (multiarch): Tcl/Tk,
+    # GoogleTest and Img to build and test against, the C and C++ runtimes
+    # that the emulated programs load.
+    want crossbuild-essential-arm64 have_cmd aarch64-linux-gnu-g++
+    want qemu-user-static have_cmd qemu-aarch64-static
+    want dpkg-dev have_cmd dpkg-architecture
+    for pkg in libc6 libstdc++6 tcl8.6-dev tk8.6-dev libgtest-dev libtk-img; do
+        want "$pkg:arm64" have_deb "$pkg:arm64"
+    done
+    if ! dpkg --print-foreign-architectures | grep -qx arm64; then
+        foreign+=(arm64)
+    fi
+    ;;
 esac
 
 if [ ${#need[@]} -eq 0 ]; then
     exit 0
 fi
-line="apt-get install -y ${need[*]}"
+line="apt-get update && apt-get install -y ${need[*]}"
+for arch in ${foreign[@]+"${foreign[@]}"}; do
+    line="dpkg --add-architecture $arch && $line"
+done
 if [ "$(id -u)" -ne 0 ]; then
     echo "phomat needs these Debian packages: ${need[*]}" >&2
-    echo "Run as root:  apt-get update && $line" >&2
+    echo "Run as root:  $line" >&2
     exit 1
 fi
 echo "Installing missing Debian packages: ${need[*]}"
 export DEBIAN_FRONTEND=noninteractive
+for arch in ${foreign[@]+"${foreign[@]}"}; do
+    dpkg --add-architecture "$arch"
+done
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${need[@]}"

@@ -3,6 +3,8 @@
 # Release build (build/), the same tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer (build-asan/), and a bounded libFuzzer run of the
 # pipeline with clang (build-fuzz/) where clang's fuzzer runtime is available.
+# Last, where its packages can be had, a cross build for arm64 (build-arm64/)
+# whose tests run under qemu.
 # Every stage runs even when an earlier one failed; the exit status is
 # non-zero when any failed.
 set -u
@@ -47,6 +49,25 @@ fuzz_toolchain() {
     return $status
 }
 
+# True when the arm64 stage can run here: its packages are installed (as root
+# ensure-deps.sh installs them) and qemu runs an arm64 program. Says what is
+# missing otherwise.
+arm64_toolchain() {
+    if ! scripts/ensure-deps.sh arm64; then
+        arm64_missing="the packages above (as root: scripts/ensure-deps.sh arm64)"
+        return 1
+    fi
+    local dir status
+    dir=$(mktemp -d)
+    printf '%s\n' '#include <cstdio>' 'int main() { std::puts("ok"); }' >"$dir/probe.cpp"
+    aarch64-linux-gnu-g++ "$dir/probe.cpp" -o "$dir/probe" >/dev/null 2>&1 &&
+        [ "$(qemu-aarch64-static "$dir/probe" 2>/dev/null)" = ok ]
+    status=$?
+    rm -rf "$dir"
+    arm64_missing="qemu-aarch64-static does not run an arm64 program here"
+    return $status
+}
+
 stage release "configure, build and test the Release build (build/)"
 stage sanitize "the same with AddressSanitizer and UndefinedBehaviorSanitizer (build-asan/)"
 if fuzz_toolchain; then
@@ -54,6 +75,13 @@ if fuzz_toolchain; then
 else
     echo "== SKIPPED the fuzz target: clang++ with libFuzzer is not available" \
         "(Debian: apt-get install clang libclang-rt-dev)"
+    skipped=$((skipped + 1))
+fi
+# After the release stage: the arm64 results are compared with its library.
+if arm64_toolchain; then
+    stage arm64 "the arm64 cross build, its tests under qemu and its results against build/'s (build-arm64/)"
+else
+    echo "== SKIPPED the arm64 stage: $arm64_missing"
     skipped=$((skipped + 1))
 fi
 

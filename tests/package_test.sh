@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
-# Builds the Debian package of the build tree, unpacks it into a scratch root
-# and checks what it holds: its control fields, the package under Debian's
-# Tcl path loading in a tclsh with Tk (from there, not from the build), the
-# viewer (rendering a picture with the packaged extension) and the gzipped
-# manual page.
+# Checks the Debian package that make_deb.sh built into DEB_DIR: its control
+# fields, Debian's layout (the Python package where every python3 reads it,
+# the manual page as phomat.3tcl.gz, the copyright file), lintian's verdict,
+# then, unpacked into a scratch root, the package under Debian's Tcl path
+# loading in a tclsh with Tk (from there, not from the build) and the viewer
+# rendering a picture with the packaged extension.
 set -eu
-build=${1:?usage: package_test.sh BUILD_DIR WITH_DISPLAY}
+debdir=${1:?usage: package_test.sh DEB_DIR WITH_DISPLAY}
 with_display=${2:?}
 for tool in cpack dpkg-deb dpkg-shlibdeps file; do
     if ! command -v "$tool" >/dev/null 2>&1; then
@@ -17,10 +18,8 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 fail() { echo "$*" >&2; exit 1; }
 
-cpack -G DEB --config "$build/CPackConfig.cmake" -B "$scratch/out" >"$scratch/cpack.out" 2>&1 ||
-    fail "cpack failed:$(printf '\n'; cat "$scratch/cpack.out")"
-debs=("$scratch"/out/*.deb)
-[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no single .deb: ${debs[*]}"
+debs=("$debdir"/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "no single .deb in $debdir: ${debs[*]}"
 deb=${debs[0]}
 
 # Control fields: the version of project(VERSION), Debian's architecture, and
@@ -29,10 +28,30 @@ deb=${debs[0]}
 [ "$(dpkg-deb -f "$deb" Version)" = 0.1-1 ] || fail "package version: $(dpkg-deb -f "$deb" Version)"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] ||
     fail "architecture: $(dpkg-deb -f "$deb" Architecture)"
-depends=$(dpkg-deb -f "$deb" Depends)
-for dep in libc6 libtcl8.6 libtk8.6 tcl8.6 tk8.6; do
-    echo "$depends" | grep -Eq "(^|, )$dep( |,|$)" || fail "Depends lacks $dep: $depends"
-done
+# field_has FIELD PACKAGE...: the control field names each package.
+field_has() {
+    local field=$1 value
+    shift
+    value=$(dpkg-deb -f "$deb" "$field")
+    for pkg in "$@"; do
+        echo "$value" | grep -Eq "(^|, )$pkg( |,|$)" || fail "$field lacks $pkg: $value"
+    done
+}
+field_has Depends libc6 libtcl8.6 libtk8.6 tcl8.6 tk8.6
+field_has Recommends python3 python3-tk python3-numpy
+field_has Suggests libgdcm-tools
+# The Tcl package needs no Python: python3 is no dependency.
+! dpkg-deb -f "$deb" Depends | grep -q python || fail "Depends names Python: $(dpkg-deb -f "$deb" Depends)"
+
+if command -v lintian >/dev/null 2>&1; then
+    # Its warnings are shown; an error fails.
+    status=0
+    report=$(lintian --fail-on error "$deb" 2>&1) || status=$?
+    echo "$report" | grep -v 'running with root privileges' || true
+    [ "$status" -eq 0 ] || fail "lintian reports errors on $(basename "$deb")"
+else
+    echo "lintian is missing (Debian: apt-get install lintian): its checks were not run"
+fi
 
 root=$scratch/root
 dpkg -x "$deb" "$root"
@@ -41,13 +60,19 @@ index=$(find "$root/usr/lib/tcltk" -maxdepth 3 -path '*/phomat0.1/pkgIndex.tcl' 
 [ -n "$index" ] && [ "$(echo "$index" | wc -l)" -eq 1 ] ||
     fail "no single phomat0.1/pkgIndex.tcl under /usr/lib/tcltk; the package holds:$(printf '\n'; dpkg-deb -c "$deb")"
 pkgdir=$(dirname "$index")
-for f in "$pkgdir/libphomat.so" "$root/usr/share/man/mann/phomat.n.gz"; do
+for f in "$pkgdir/libphomat.so" "$root/usr/share/man/man3/phomat.3tcl.gz" "$root/usr/share/man/man1/phomat-view.1.gz" \
+    "$root/usr/lib/python3/dist-packages/phomat/__init__.py" "$root/usr/share/doc/phomat/copyright"; do
     [ -f "$f" ] || fail "the package lacks ${f#"$root"}; it holds:$(printf '\n'; dpkg-deb -c "$deb")"
 done
 [ -x "$root/usr/bin/phomat-view" ] || fail "the package lacks an executable /usr/bin/phomat-view"
-[ ! -e "$root/usr/share/man/mann/phomat.n" ] || fail "the package holds the page uncompressed as well"
-zcat "$root/usr/share/man/mann/phomat.n.gz" | grep -q '^\.TH phomat n 0\.1 ' ||
-    fail "the packaged page has no version in its .TH line"
+leftovers=$(cd "$root" && find . -path './usr/share/man/mann*' -o -path './usr/lib/python3.*' -o -name '*.n' |
+    sed 's,^\.,,')
+[ -z "$leftovers" ] || fail "the package holds what belongs elsewhere:$(printf '\n%s' "$leftovers")"
+zcat "$root/usr/share/man/man3/phomat.3tcl.gz" | grep -q '^\.TH phomat 3tcl 0\.1 ' ||
+    fail "the packaged page has no section 3tcl and version in its .TH line"
+grep -q '^Copyright: [0-9-]* The phomat developers$' "$root/usr/share/doc/phomat/copyright" &&
+    grep -q '^License: BSD-3-clause$' "$root/usr/share/doc/phomat/copyright" ||
+    fail "the copyright file names no holder or licence:$(printf '\n'; cat "$root/usr/share/doc/phomat/copyright")"
 
 # The package loads with Tk from the unpacked tree alone.
 cat >"$scratch/load.tcl" <<'TCL'
@@ -71,4 +96,4 @@ env -u TCLLIBPATH TCLLIBPATH="$(dirname "$pkgdir")" "$with_display" "$root/usr/b
     fail "the packaged viewer failed"
 [ -s "$scratch/view.png" ] || fail "the packaged viewer wrote no picture"
 
-echo "$(basename "$deb") unpacks to ${pkgdir#"$root"}, /usr/bin/phomat-view and phomat.n.gz; the package loads from it"
+echo "$(basename "$deb") unpacks to ${pkgdir#"$root"}, /usr/bin/phomat-view and phomat.3tcl.gz; the package loads from it"

@@ -118,9 +118,11 @@ proc rgbaPhoto {name rows} {
     image create photo $name -format png -data $png
 }
 
-# A photo read back as rows of {r g b a}, alpha included, from the PNG that Tk
-# writes for it. Tk writes every row unfiltered; anything else is an error.
-proc photoRgba {photo} {
+# A photo's pixels as Tk writes them to PNG: its width, height, channels (1
+# gray, 2 gray and alpha, 3 colour, 4 colour and alpha: Tk leaves out what
+# the photo does not need) and the rows of bytes, each after its filter
+# byte. Tk writes every row unfiltered; anything else is an error.
+proc photoPngPixels {photo} {
     set png [$photo data -format png]
     set pos 8
     set idat {}
@@ -131,20 +133,32 @@ proc photoRgba {photo} {
         if {$type eq "IDAT"} {append idat $data}
         incr pos [expr {12 + $length}]
     }
-    if {$depth != 8 || $colourType ni {2 6}} {
+    set channelsOfType {0 1 4 2 2 3 6 4}
+    if {$depth != 8 || ![dict exists $channelsOfType $colourType]} {
         error "unexpected PNG from Tk: depth $depth, colour type $colourType"
     }
-    set channels [expr {$colourType == 6 ? 4 : 3}]
-    binary scan [zlib decompress $idat] cu* bytes
+    set channels [dict get $channelsOfType $colourType]
+    set rows [zlib decompress $idat]
+    set rowBytes [expr {1 + $w * $channels}]
+    for {set y 0} {$y < $h} {incr y} {
+        if {[string index $rows [expr {$y * $rowBytes}]] ne "\0"} {error "PNG row $y is filtered"}
+    }
+    list $w $h $channels $rows
+}
+
+# A photo read back as rows of {r g b a}, alpha included.
+proc photoRgba {photo} {
+    lassign [photoPngPixels $photo] w h channels rows
+    binary scan $rows cu* bytes
     set rows {}
     set i 0
     for {set y 0} {$y < $h} {incr y} {
-        if {[lindex $bytes $i] != 0} {error "PNG row $y is filtered"}
         incr i
         set row {}
         for {set x 0} {$x < $w} {incr x} {
             set pixel [lrange $bytes $i [expr {$i + $channels - 1}]]
-            if {$channels == 3} {lappend pixel 255}
+            if {$channels <= 2} {set pixel [linsert $pixel 1 {*}[lrepeat 2 [lindex $pixel 0]]]}
+            if {$channels % 2} {lappend pixel 255}
             lappend row $pixel
             incr i $channels
         }

@@ -121,6 +121,12 @@ file mkdir $viewerTemps
 set viewerTmpdir [array get ::env TMPDIR]
 set ::env(TMPDIR) $viewerTemps
 
+# The temporary files of a viewer in a child interpreter, in its private
+# directory (glob * leaves out the hidden lock file).
+proc viewerTempFiles {child} {
+    lsort [glob -nocomplain -tails -directory [$child eval ::view::scratch::dir] *]
+}
+
 # The end of a viewer suite: its temporary folder goes, TMPDIR is restored.
 proc viewerCleanup {} {
     file delete -force $::viewerTemps

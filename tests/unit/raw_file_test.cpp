@@ -1,15 +1,25 @@
 // Reading raw sample files: exact, short and long files, names that do not
-// open, and a pipe that delivers its bytes in pieces.
+// open, a pipe that delivers its bytes in pieces, and signals that interrupt
+// the waits on a FIFO.
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <pthread.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "io/raw_file.h"
@@ -105,6 +115,103 @@ TEST_F(RawFileTest, PipeFedInPieces) {
         } else {
             EXPECT_EQ(read, RawFileRead::kCannotRead);
         }
+    }
+}
+
+// A handler installed without SA_RESTART: a signal that arrives while the
+// thread waits in open or read ends that call with EINTR instead of
+// resuming it. The test alone has a second thread; the code under test
+// runs on one.
+std::atomic<int> signalsTaken{0};
+void CountSignal(int) { signalsTaken.fetch_add(1); }
+
+class InterruptingHandler {
+public:
+    InterruptingHandler() {
+        struct sigaction action {};
+        action.sa_handler = CountSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = 0;
+        sigaction(SIGUSR1, &action, &previous_);
+    }
+    ~InterruptingHandler() { sigaction(SIGUSR1, &previous_, nullptr); }
+
+private:
+    struct sigaction previous_ {};
+};
+
+// The system call a thread of this process waits in, from
+// /proc/self/task/TID/syscall: its number, or -1 while it runs (or where
+// the file cannot be read).
+long WaitingIn(pid_t tid) {
+    std::ifstream file("/proc/self/task/" + std::to_string(tid) + "/syscall");
+    long number = -1;
+    if (!(file >> number)) return -1;
+    return number;
+}
+
+// Waits up to five seconds until the thread waits in the call.
+bool WaitUntilIn(pid_t tid, long call) {
+    for (int i = 0; i < 5000; ++i) {
+        if (WaitingIn(tid) == call) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
+}
+
+// The signal arrives while the reader waits in open (no writer yet) or in
+// read (a writer that has not written yet); once it was taken, the writer
+// comes and sends the bytes. The file is read all the same.
+TEST_F(RawFileTest, SignalsWithoutRestartInterruptNoWait) {
+    if (access("/proc/self/task", R_OK) != 0) GTEST_SKIP() << "no /proc/self/task to see where the reader waits";
+    const struct {
+        const char* what;
+        long call;  // where the reader is when the signal comes
+    } cases[] = {{"open", SYS_openat}, {"read", SYS_read}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = Path(std::string("eintr-") + c.what + ".fifo");
+        ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+        InterruptingHandler handler;
+        const int taken = signalsTaken.load();
+        const pid_t reader = static_cast<pid_t>(syscall(SYS_gettid));
+        const pthread_t readerThread = pthread_self();
+        std::atomic<bool> done{false};
+        std::atomic<bool> signalled{false};
+        std::thread helper([&] {
+            // A write after the reader gave up fails with EPIPE instead of
+            // killing the test.
+            sigset_t pipe;
+            sigemptyset(&pipe);
+            sigaddset(&pipe, SIGPIPE);
+            pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
+            int fd = -1;
+            if (c.call == SYS_read) {
+                // Blocks until the reader opens; then the reader waits in read.
+                fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+            }
+            if (!WaitUntilIn(reader, c.call)) return;
+            pthread_kill(readerThread, SIGUSR1);
+            while (signalsTaken.load() == taken) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            signalled = true;
+            // A reader that gave up on the signal never opens again: the
+            // writer's open must not wait for it.
+            while (fd < 0 && !done) {
+                fd = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (fd < 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            if (fd < 0) return;
+            ssize_t sent = write(fd, kBytes.data(), kBytes.size());
+            (void)sent;
+            close(fd);
+        });
+        std::vector<uint8_t> data(10, 0xEE);
+        const RawFileRead read = ReadRawFile(path.c_str(), data.data(), data.size());
+        done = true;
+        helper.join();
+        ASSERT_TRUE(signalled) << "the reader was never seen waiting in " << c.what;
+        EXPECT_EQ(read, RawFileRead::kRead);
+        EXPECT_EQ(data, kBytes);
     }
 }
 

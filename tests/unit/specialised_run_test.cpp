@@ -16,6 +16,7 @@
 #include "interpolation/bicubic.h"
 #include "pipeline/image_manipulator.h"
 #include "pipeline/specialised_kernels.h"
+#include "pipeline/specialised_run.h"
 
 namespace {
 
@@ -472,6 +473,7 @@ TEST(SpecialisedRun, VectorGrayRunsGiveTheTablesGrays) {
                    {7, 256},
                    {0, 2147483647},
                    {-2147483647 - 1, 1},
+                   {2147483647, 1},
                    {2147483647, 2147483647}};
     std::vector<uint8_t> out(65536 + 13);
     for (const auto& w : windows) {
@@ -486,6 +488,63 @@ TEST(SpecialisedRun, VectorGrayRunsGiveTheTablesGrays) {
             for (uint32_t i = 0; i < count; ++i) {
                 ASSERT_EQ(out[i], lut.Table()[i]) << "sample " << int32_t(i) - 32768 << " of " << count;
             }
+        }
+    }
+}
+
+// Cubic-a keeps a group's column weights while the next group of the same
+// tile column has the same four fractions. Quarter turns at scale 0.5 give
+// groups whose fractions agree in some lanes but not all: weights kept on
+// a partial match would be those of other columns.
+TEST(SpecialisedRun, CubicAKeepsColumnWeightsOnlyWhenEveryLaneMatches) {
+    uint32_t seed = 4400;
+    for (int format : {kPixelFormatRGB, kPixelFormatARGB, kPixelFormatRGBA}) {
+        for (double angle : {90.0, -90.0}) {
+            const RunCase s{format, 64, 64, 64, 64, kInterpolationBicubicA, 0.5, angle, 0, 0, false, false, false, 0, 0};
+            ExpectSameBytes(s, ++seed);
+        }
+    }
+}
+
+// An image whose width x height x 4 wraps 32 bits claims more pixels than
+// its buffer holds; the loops address it by its width and height, so only
+// the generic path, whose accessor checks each pixel against the buffer,
+// may run. Borrowed buffers of the wrapped size show it without 4 GiB. The
+// mapping sends every destination pixel to source row 0, which lies in the
+// buffer, so that a fast loop run by mistake is seen in the path taken.
+TEST(SpecialisedRun, ByteCountsThatWrapTakeTheGenericPath) {
+    constexpr uint32_t kWide = 65536;
+    constexpr uint32_t kRows = 16385;  // 65536 x 16385 x 4 = 2^32 + 2^18
+    std::vector<uint8_t> wrappedBuffer(uint64_t{kWide} * kRows * 4 % (uint64_t{1} << 32), 0x40);
+    Image wrapped(kPixelFormatRGBA, kWide, kRows, wrappedBuffer.data());
+    ASSERT_EQ(wrapped.Bytes(), wrappedBuffer.size()) << "the byte count does not wrap as the test assumes";
+    Image small(kPixelFormatRGBA, 64, 1);
+    Image smallSource(kPixelFormatRGBA, 64, 1);
+    std::memset(smallSource.Data(), 0x40, smallSource.Bytes());
+
+    Matrix3 toRowZero{};
+    toRowZero[0][0] = 1;
+    toRowZero[2][2] = 1;
+    ImageManipulator parts;
+    // A fast loop run by mistake into the wrapped destination writes beyond
+    // its buffer, and the test dies there; it comes last.
+    const struct {
+        const char* what;
+        Image& source;
+        Image& destination;
+    } cases[] = {{"source wraps", wrapped, small}, {"destination wraps", smallSource, wrapped}};
+    for (const auto& c : cases) {
+        for (int method : {kInterpolationPoint, kInterpolationBilinear}) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", method " << method);
+            std::unique_ptr<Interpolation> interpolation(parts.NewInterpolation(method));
+            std::unique_ptr<PixelAccessor> source(c.source.NewAccessor());
+            std::unique_ptr<PixelAccessor> destination(c.destination.NewAccessor());
+            interpolation->SetAccessor(source.get());
+            Lut lut;
+            lut.Load();
+            EXPECT_EQ(RunSpecialised(toRowZero, *interpolation, lut, *source, *destination, c.destination,
+                                     RunPath::kVector),
+                      RunPath::kGeneric);
         }
     }
 }

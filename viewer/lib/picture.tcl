@@ -142,47 +142,20 @@ proc ::view::openDicom {series path} {
     return {}
 }
 
-# The directory of the temporary slice files.
-proc ::view::tempDir {} {
-    if {[info exists ::env(TMPDIR)] && [file isdirectory $::env(TMPDIR)]} {
-        return $::env(TMPDIR)
-    }
-    return /tmp
-}
-
-# A private temporary file, removed on exit. Its name carries the process
-# id, so that the files of a viewer that was killed can be found later.
+# A temporary file in the viewer's private directory (scratch.tcl),
+# removed on exit.
 proc ::view::tempFile {} {
     variable V
-    if {$V(temps) eq ""} {
-        removeStaleTemps
-    }
-    close [file tempfile path [file join [tempDir] phomat-view-[pid]-]]
+    lassign [scratch::create] path chan
+    close $chan
     lappend V(temps) $path
     return $path
-}
-
-# Removes the slice files of viewers that ended without quitting (killed
-# by a signal, or the X server gone). Where /proc does not tell which
-# processes live, nothing is removed.
-proc ::view::removeStaleTemps {} {
-    if {![file isdirectory /proc/[pid]]} {
-        return
-    }
-    foreach path [glob -nocomplain -directory [tempDir] -types f phomat-view-*-*] {
-        if {[regexp {^phomat-view-([0-9]+)-} [file tail $path] -> owner]
-                && ![file isdirectory /proc/$owner]} {
-            catch {file delete $path}
-        }
-    }
 }
 
 proc ::view::removeTemps {} {
     variable V
     closeReadout
-    foreach path $V(temps) {
-        file delete $path
-    }
+    scratch::cleanup
     set V(temps) {}
 }
 
