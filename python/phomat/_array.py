@@ -26,7 +26,9 @@ def show_array(photo: Photo, array: Any, level: Optional[Any] = None, window: Op
     manual's formula evaluated on real numbers: with lower = level -
     floor(window / 2), a sample v below lower is black, from lower on gray
     min(255, trunc(255 / window x (v - lower))) and from level + window on
-    white. NaN samples are black; -inf and +inf are the window's ends, black
+    white; below a window of 2 the ramp starts at the level itself (the
+    floor is 0), so a window of the range 0 to 1 is level 0, window 1.
+    NaN samples are black; -inf and +inf are the window's ends, black
     and white. level and window may be any real numbers (window above 0):
     Python and numpy numbers, pydicom's DSfloat, DSdecimal and IS; a
     sequence such as a pydicom MultiValue uses its first value. Samples
