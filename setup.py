@@ -30,7 +30,8 @@ def project_version():
 
 class BuildWithCMake(build_py):
     """Copies the Python sources, then the CMake-staged package over them:
-    its _version.py and tcl/ (libphomat.so, pkgIndex.tcl)."""
+    its _version.py, its native library and tcl/ (libphomat.so,
+    pkgIndex.tcl)."""
 
     def run(self):
         super().run()
@@ -43,7 +44,8 @@ class BuildWithCMake(build_py):
                                "--parallel", jobs])
         staged = os.path.join(cmake_dir, "python", "phomat")
         target = os.path.join(self.build_lib, "phomat")
-        shutil.copy2(os.path.join(staged, "_version.py"), target)
+        for name in ("_version.py", "libphomat_python.so"):
+            shutil.copy2(os.path.join(staged, name), target)
         tcl = os.path.join(target, "tcl")
         os.makedirs(tcl, exist_ok=True)
         for name in ("libphomat.so", "pkgIndex.tcl"):
@@ -51,7 +53,8 @@ class BuildWithCMake(build_py):
 
 
 class PlatformWheel(bdist_wheel):
-    """The wheel holds a native library that needs no particular Python ABI."""
+    """The wheel holds native libraries that need no particular Python ABI
+    (the package loads its own with ctypes)."""
 
     def finalize_options(self):
         super().finalize_options()
@@ -73,6 +76,7 @@ setup(
     packages=["phomat"],
     package_dir={"": "python"},
     package_data={"phomat": ["py.typed"]},
+    license_files=["LICENSE"],
     include_package_data=False,
     cmdclass={"build_py": BuildWithCMake, "bdist_wheel": PlatformWheel},
     distclass=BinaryDistribution,

@@ -1,35 +1,39 @@
 #!/usr/bin/python3
-"""Times phomat.show_array against the way tkinter programs show a CT slice
-without phomat: numpy window/level to 8-bit gray, PIL.Image.fromarray and
-ImageTk.PhotoImage.paste. Both fill a photo of the array's size (512^2 and
-2048^2), in one process, one thread, the rows interleaved call by call.
+"""Times phomat's array routes against the way tkinter programs do the same
+without phomat: numpy window/level to 8-bit gray, PIL.Image.fromarray (and
+resize) and ImageTk.PhotoImage.paste. One process, one thread, the rows of a
+case interleaved call by call; medians, and ratios of medians.
 
-Rows per size, ms per call (median of the timed calls, best in brackets):
-  show_array   phomat.show_array(photo, slice, level=40, window=400)
-  pillow       numpy window + Image.fromarray(gray, "L") + PhotoImage.paste
-  floor        Tk's self-copy of show_array's result ("photo copy photo"):
-               what Tk charges for taking a photo of that content
-and two parts of show_array: the hand-over (a pipe or memory file filled
-with the samples and dropped unread) and the raw2image command alone on a
-file in /dev/shm. They do not add up exactly: the command reads a pipe
-faster than a file, and the checks and the Tcl call are in neither.
-Ratios: show_array / pillow (target 0.7 at 512^2) and each against the floor.
+Cases (ms per call, median of the timed calls, best in brackets):
+  int16 512^2 -> 512^2     show_array(photo, slice, level, window)
+  int16 2048^2 -> 2048^2   the same
+  float32 512^2 -> 512^2   the same on float32 samples: the slice's integers,
+                           and the slice plus a fraction of noise
+      peer: numpy window + Image.fromarray(gray, "L") + PhotoImage.paste
+  to_array 2048^2          phomat.to_array(photo)
+      peer: numpy's copy of an array of the same bytes (H x W x 4 uint8)
+  view 512^2 -> 1024^2     view.update(level=...) of a View with linear
+                           interpolation at scale 2
+      peer: numpy window + fromarray + resize(BILINEAR) + paste
+Each case also times Tk's own copy of the result ("photo copy photo"), what
+Tk charges for taking a photo of that content, which both routes pay.
+The level alternates between two values call by call, so that every call
+does the window's work.
 
 Usage: bench/show_array.py [--build DIR] [--repeat N]
 DIR is a build directory whose python/ holds the staged package (default
-build-perf beside bench/). Without a DISPLAY it starts its own Xvfb. Without
-Pillow's ImageTk it prints a skip line for that row and goes on.
+build-perf beside bench/). It starts a private Xvfb. Without Pillow's
+ImageTk (Debian: python3-pil, python3-pil.imagetk) the peer rows are
+skipped with a line that says so.
 """
 
 import argparse
 import os
 import statistics
 import sys
-import tempfile
 import time
 
-LEVEL, WINDOW = 40, 400
-SIZES = (512, 2048)
+LEVELS, WINDOW = (40, 41), 400
 
 
 def ct_slice(np, size):
@@ -47,98 +51,112 @@ def ct_slice(np, size):
     return image
 
 
-def pillow_window(np, array):
+def numpy_window(np, array, level):
     """The usual numpy window: (v - (level - width/2)) * 255 / width, clipped."""
-    low = LEVEL - WINDOW / 2
+    low = level - WINDOW / 2
     return np.clip((array.astype(np.float32) - low) * (255.0 / WINDOW), 0, 255).astype(np.uint8)
+
+
+class Case:
+    """Rows timed side by side; each row is a function of the call number."""
+
+    def __init__(self, title, target):
+        self.title, self.target, self.rows = title, target, {}
+
+    def run(self, repeat):
+        for row in self.rows.values():
+            row(-1)  # warm-up (first touch of the storage and caches), with the other level
+        times = {name: [] for name in self.rows}
+        for call in range(repeat):
+            for name, row in self.rows.items():
+                start = time.perf_counter()
+                row(call)
+                times[name].append((time.perf_counter() - start) * 1e3)
+        median = {name: statistics.median(t) for name, t in times.items()}
+        print(f"\n{self.title}, {repeat} calls per row")
+        for name, t in times.items():
+            print(f"  {name:12s} {median[name]:8.3f} ms  (best {min(t):.3f})")
+        names = list(self.rows)
+        if "peer" in median:
+            print(f"  {names[0]} / peer = {median[names[0]] / median['peer']:.2f}  (target <= {self.target:.2f})")
+        if "tk floor" in median:
+            print(f"  {names[0]} / tk floor = {median[names[0]] / median['tk floor']:.2f}")
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     here = os.path.dirname(os.path.abspath(__file__))
     parser.add_argument("--build", default=os.path.join(os.path.dirname(here), "build-perf"))
-    parser.add_argument("--repeat", type=int, default=31, help="timed calls per row")
+    parser.add_argument("--repeat", type=int, default=41, help="timed calls per row")
     args = parser.parse_args()
     sys.path.insert(0, os.path.join(os.path.abspath(args.build), "python"))
+    sys.path.insert(0, os.path.join(os.path.dirname(here), "tests", "python"))
 
     import numpy as np
     import tkinter
     import phomat
-    from phomat import _array, _commands
+    from xdisplay import x_display
     try:
         from PIL import Image, ImageTk
-        pillow = Image.__version__ if hasattr(Image, "__version__") else "?"
+        pillow = getattr(Image, "__version__", "?")
     except ImportError as error:
         Image = ImageTk = None
-        print(f"skip pillow: {error} (Debian: python3-pil, python3-pil.imagetk)")
-
-    sys.path.insert(0, os.path.join(os.path.dirname(here), "tests", "python"))
-    from xdisplay import x_display
+        print(f"skip the peer rows: {error} (Debian: python3-pil, python3-pil.imagetk)")
 
     with x_display():
         root = tkinter.Tk()
         root.withdraw()
-        print(f"phomat {phomat.load(root)} from {os.path.dirname(phomat.__file__)}, Tk "
+        print(f"phomat {phomat.__version__} from {os.path.dirname(phomat.__file__)}, Tk "
               f"{root.tk.call('info', 'patchlevel')}, numpy {np.__version__}"
               + (f", Pillow {pillow}" if Image else ""))
-        for size in SIZES:
-            measure(np, tkinter, phomat, _array, _commands, Image, ImageTk, root, size, args.repeat)
+
+        def photo(size):
+            return tkinter.PhotoImage(master=root, width=size, height=size)
+
+        def tk_floor(case, shown):
+            case.rows["tk floor"] = lambda call: root.tk.call(shown.name, "copy", shown.name)
+
+        noise = np.random.default_rng(0).random((512, 512), np.float32)
+        arrays = (("int16", ct_slice(np, 512), 0.5), ("int16", ct_slice(np, 2048), 0.5),
+                  ("float32 integers", ct_slice(np, 512).astype(np.float32), 0.7),
+                  ("float32 reals", ct_slice(np, 512) + noise, 0.7))
+        for name, array, target in arrays:
+            size = array.shape[0]
+            case = Case(f"show_array {name} {size}^2 -> {size}^2", target)
+            shown = photo(size)
+            case.rows["show_array"] = lambda call, a=array, p=shown: phomat.show_array(
+                p, a, level=LEVELS[call % 2], window=WINDOW)
+            if Image:
+                pasted = ImageTk.PhotoImage("L", (size, size), master=root)
+                case.rows["peer"] = lambda call, a=array, p=pasted: p.paste(
+                    Image.fromarray(numpy_window(np, a, LEVELS[call % 2]), "L"))
+            tk_floor(case, shown)
+            case.run(args.repeat)
+
+        size = 2048
+        full = photo(size)
+        phomat.show_array(full, ct_slice(np, size), level=40, window=WINDOW)
+        same_bytes = np.ascontiguousarray(np.broadcast_to(ct_slice(np, size)[..., None], (size, size, 2)))
+        same_bytes = same_bytes.view(np.uint8).reshape(size, size, 4)
+        case = Case(f"to_array {size}^2 photo", 2.0)
+        case.rows["to_array"] = lambda call: phomat.to_array(full)
+        case.rows["peer"] = lambda call: same_bytes.copy()
+        case.run(args.repeat)
+
+        array = ct_slice(np, 512)
+        viewed = photo(1024)
+        view = phomat.View(viewed, array, level=40, window=WINDOW, scale=2.0, interpolation="linear")
+        case = Case("view.update(level) int16 512^2 -> 1024^2, linear", 0.7)
+        case.rows["view.update"] = lambda call: view.update(level=LEVELS[call % 2])
+        if Image:
+            resized = ImageTk.PhotoImage("L", (1024, 1024), master=root)
+            case.rows["peer"] = lambda call: resized.paste(
+                Image.fromarray(numpy_window(np, array, LEVELS[call % 2]), "L").resize((1024, 1024),
+                                                                                         Image.BILINEAR))
+        tk_floor(case, viewed)
+        case.run(args.repeat)
         root.destroy()
     return 0
-
-
-def measure(np, tkinter, phomat, _array, _commands, Image, ImageTk, root, size, repeat):
-    array = ct_slice(np, size)
-    photo = tkinter.PhotoImage(master=root, width=size, height=size)
-    shm = tempfile.mkdtemp(prefix="phomat-bench-", dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
-    raw = os.path.join(shm, "slice.raw")
-    array.astype("<i2").tofile(raw)
-    name = photo.name
-
-    def show_array():
-        phomat.show_array(photo, array, level=LEVEL, window=WINDOW)
-
-    def floor():
-        root.tk.call(name, "copy", name)
-
-    def hand_over():
-        with _array._raw_file(_array._samples(array)[0]):
-            pass
-
-    def command():
-        _commands.run_raw2image(root.tk, name, raw, size, size, "i16", LEVEL, WINDOW)
-
-    rows = {"show_array": show_array}
-    if Image:
-        target = ImageTk.PhotoImage("L", (size, size), master=root)
-
-        def pillow():
-            target.paste(Image.fromarray(pillow_window(np, array), "L"))
-
-        rows["pillow"] = pillow
-    rows.update({"floor": floor, "  hand-over": hand_over, "  raw2image": command})
-    times = {row: [] for row in rows}
-    for run in rows.values():
-        run()  # warm-up: first touch of the photos' storage and the caches
-    for _ in range(repeat):
-        for row, run in rows.items():
-            start = time.perf_counter()
-            run()
-            times[row].append((time.perf_counter() - start) * 1e3)
-    os.unlink(raw)
-    os.rmdir(shm)
-
-    median = {row: statistics.median(t) for row, t in times.items()}
-    print(f"\n{size} x {size} int16 -> {size} x {size} photo, level {LEVEL} window {WINDOW}, "
-          f"{repeat} calls per row")
-    for row, t in times.items():
-        print(f"  {row:14s} {median[row]:8.3f} ms  (best {min(t):.3f})")
-    if "pillow" in median:
-        print(f"  show_array / pillow = {median['show_array'] / median['pillow']:.2f}"
-              + ("  (target <= 0.70)" if size == 512 else ""))
-        print(f"  pillow / floor      = {median['pillow'] / median['floor']:.2f}")
-    print(f"  show_array / floor  = {median['show_array'] / median['floor']:.2f}")
-    print(f"  raw2image / floor   = {median['  raw2image'] / median['floor']:.2f}")
 
 
 if __name__ == "__main__":

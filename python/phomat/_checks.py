@@ -7,9 +7,11 @@ something else.
 
 from __future__ import annotations
 
+import errno
 import math
 import numbers
 import os
+import stat
 from typing import Any, Sequence, Tuple
 
 INT32_MIN = -(2 ** 31)
@@ -28,14 +30,31 @@ def integer(argument: str, value: Any, low: int = INT32_MIN, high: int = INT32_M
     return number
 
 
-def real(argument: str, value: Any) -> str:
-    """A finite real number, as the word that strtod reads back exactly."""
+def finite(argument: str, value: Any) -> float:
+    """A finite real number (numpy numbers too)."""
     if isinstance(value, bool) or not isinstance(value, numbers.Real):
         raise TypeError(f"{argument} must be a real number, not {type(value).__name__}")
-    value = float(value)
-    if not math.isfinite(value):
+    try:
+        number = float(value)
+    except OverflowError:
+        number = math.inf
+    if not math.isfinite(number):
         raise ValueError(f"{argument} must be finite, not {value}")
-    return repr(value)
+    return number
+
+
+def real(argument: str, value: Any) -> str:
+    """A finite real number, as the word that strtod reads back exactly."""
+    return repr(finite(argument, value))
+
+
+def real_pair(argument: str, value: Any) -> Tuple[float, float]:
+    """Two finite real numbers, such as a pan (x, y) with fractions."""
+    if isinstance(value, (str, bytes)) or not isinstance(value, Sequence):
+        raise TypeError(f"{argument} must be a pair of numbers, not {type(value).__name__}")
+    if len(value) != 2:
+        raise ValueError(f"{argument} must be a pair of numbers, not {len(value)} values")
+    return (finite(f"{argument}[0]", value[0]), finite(f"{argument}[1]", value[1]))
 
 
 def word(argument: str, value: Any, choices: Sequence[str]) -> str:
@@ -73,3 +92,18 @@ def path(argument: str, value: Any) -> str:
     except UnicodeEncodeError:
         raise ValueError(f"{argument} is not valid UTF-8 text: {name!r}") from None
     return name
+
+
+def readable(path: str) -> None:
+    """Raises the OSError that open(path, "rb") would raise, with the path.
+
+    Opened without blocking and closed at once: a FIFO then waits for no
+    writer here (the command's own open does), and takes none away.
+    """
+    fd = os.open(path, os.O_RDONLY | os.O_NONBLOCK | os.O_CLOEXEC)
+    try:
+        is_directory = stat.S_ISDIR(os.fstat(fd).st_mode)
+    finally:
+        os.close(fd)
+    if is_directory:
+        raise IsADirectoryError(errno.EISDIR, os.strerror(errno.EISDIR), path)

@@ -41,8 +41,11 @@ def raw2image(photo: Photo, path: PathArgument, width: int, height: int,
     is looked up in *master*'s interpreter (default: the default root).
 
     Raises TypeError or ValueError for a bad argument, before anything is
-    read, and :class:`PhomatError` with the command's message when the photo
-    or the file cannot be used.
+    read; the OSError that Python's open would raise (FileNotFoundError,
+    PermissionError, IsADirectoryError, with the path) for a file that
+    cannot be read, before the command runs; and :class:`PhomatError` with
+    the command's message when the photo cannot be used or the file is too
+    short.
     """
     name = photo_name("photo", photo)
     path = _checks.path("path", path)
@@ -52,6 +55,7 @@ def raw2image(photo: Photo, path: PathArgument, width: int, height: int,
     level = _checks.integer("level", level)
     window = _checks.integer("window", window, low=1)
     tk = interpreter_for({"photo": photo}, master)
+    _checks.readable(path)
     run_raw2image(tk, name, path, width, height, pformat_word, level, window)
 
 

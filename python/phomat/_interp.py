@@ -76,8 +76,9 @@ def photo_name(argument: str, photo: Photo) -> str:
                     f"not {type(photo).__name__}")
 
 
-def interpreter_for(photos: Dict[str, Any], master: Optional[tkinter.Misc]) -> TkappType:
-    """The one interpreter that owns the photos (argument name -> photo).
+def interpreter_for(photos: Dict[str, Any], master: Optional[tkinter.Misc], load: bool = True) -> TkappType:
+    """The one interpreter that owns the photos (argument name -> photo),
+    with the Tcl package loaded when *load* (the native library needs none).
 
     A PhotoImage brings its own interpreter; names need *master* or the
     default root. All must agree.
@@ -93,7 +94,8 @@ def interpreter_for(photos: Dict[str, Any], master: Optional[tkinter.Misc]) -> T
             raise ValueError(f"{argument} belongs to another Tk interpreter than {owner}")
     if tk is None:
         tk = interpreter_of(None, "use a photo name")
-    load_into(tk)
+    if load:
+        load_into(tk)
     return tk
 
 

@@ -1,5 +1,5 @@
-"""Fixtures of the Python package's tests: an X display, one Tk root for the
-session, and photos read back as RGBA bytes.
+"""Fixtures of the Python package's tests: an X display of their own, one Tk
+root for the session, and photos of it.
 
 The package under test is the one on sys.path: ctest puts the staged copy
 of the build directory (BUILD/python) there through PYTHONPATH.
@@ -13,7 +13,8 @@ tkinter = pytest.importorskip("tkinter", reason="python3-tk is missing (Debian: 
 
 @pytest.fixture(scope="session", autouse=True)
 def display():
-    """A private Xvfb when no DISPLAY is set; its display name otherwise."""
+    """A private Xvfb whatever DISPLAY says (PHOMAT_TEST_DISPLAY names one to
+    use instead); its display name."""
     with x_display() as name:
         yield name
 

@@ -1,10 +1,14 @@
 """raw2image and transform: the same pixels as the Tcl commands, arguments
 checked before any Tcl call, and the commands' errors as PhomatError."""
 import math
+import os
 import pathlib
 import random
 import re
 import struct
+import subprocess
+import sys
+import threading
 
 import pytest
 
@@ -225,6 +229,109 @@ def test_transform_checks_its_arguments_before_the_call(photo, source, change, e
     assert (target.width(), target.height()) == (0, 0)
 
 
+INT32_MAX, INT32_MIN = 2 ** 31 - 1, -2 ** 31
+# Integer arguments at the ends of 32 bits, and the command words they mean.
+AT_THE_LIMITS = [
+    ("raw2image", {"width": INT32_MAX, "height": 1}, ["-width", INT32_MAX, "-height", 1]),
+    ("raw2image", {"width": 1, "height": INT32_MAX}, ["-width", 1, "-height", INT32_MAX]),
+    ("raw2image", {"level": INT32_MAX}, ["-wl", INT32_MAX]),
+    ("raw2image", {"level": INT32_MIN}, ["-wl", INT32_MIN]),
+    ("raw2image", {"window": INT32_MAX}, ["-ww", INT32_MAX]),
+    ("transform", {"pan": (INT32_MAX, INT32_MIN)}, ["-xpan", INT32_MAX, "-ypan", INT32_MIN]),
+    ("transform", {"pan": (INT32_MIN, INT32_MAX)}, ["-xpan", INT32_MIN, "-ypan", INT32_MAX]),
+]
+
+
+@pytest.mark.parametrize("command, keywords, words", AT_THE_LIMITS)
+def test_every_integer_argument_takes_the_ends_of_32_bits(root, photo, source, tmp_path, command, keywords, words):
+    # What the call does is what the command does with the same words: its
+    # pixels, or its own error.
+    def outcome(call):
+        target = photo(6, 4)
+        try:
+            call(target)
+        except tkinter.TclError as error:
+            return str(error)
+        return rgba(target)
+
+    if command == "raw2image":
+        path = raw_file(tmp_path, "limits.raw", 6, 4)
+        arguments = dict(dict(width=6, height=4, level=0, window=400), **keywords)
+        got = outcome(lambda target: phomat.raw2image(target, path, **arguments))
+        plain = dict(zip(words[::2], words[1::2]))
+        expected = outcome(lambda target: root.tk.call(
+            "::phomat::raw2image", target, "-file", str(path), "-width", plain.get("-width", 6),
+            "-height", plain.get("-height", 4), "-pformat", "i16", "-wl", plain.get("-wl", 0),
+            "-ww", plain.get("-ww", 400)))
+    else:
+        got = outcome(lambda target: phomat.transform(source, target, **keywords))
+        expected = outcome(lambda target: root.tk.call("::phomat::transform", source, target, *words))
+    assert got == expected
+
+
+def unreadable(tmp_path, kind):
+    """A path that open() cannot read, made for the case."""
+    if kind == "missing":
+        return tmp_path / "missing.raw"
+    if kind == "directory":
+        return tmp_path
+    path = tmp_path / "locked.raw"
+    path.write_bytes(b"\0" * 48)
+    path.chmod(0)
+    return path
+
+
+# What open() raises and what the check raises, as (type, errno, filename).
+COMPARE = """
+import sys
+from phomat import _checks
+path = sys.argv[1]
+found = []
+for check in (lambda: open(path, "rb"), lambda: _checks.readable(path)):
+    try:
+        check()
+        found.append(None)
+    except OSError as error:
+        found.append((type(error).__name__, error.errno, error.filename))
+print(repr(found))
+"""
+
+
+@pytest.mark.parametrize("kind, error", [("missing", "FileNotFoundError"), ("directory", "IsADirectoryError"),
+                                         ("no permission", "PermissionError")])
+def test_files_that_cannot_be_read_raise_what_open_raises(photo, tmp_path, kind, error):
+    path = unreadable(tmp_path, kind)
+    command = [sys.executable, "-c", COMPARE, str(path)]
+    if kind == "no permission" and os.geteuid() == 0:
+        # root may read any file: ask as a user who may not.
+        command = ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"] + command
+    done = subprocess.run(command, capture_output=True, text=True)
+    assert done.returncode == 0, done.stderr
+    by_open, by_check = eval(done.stdout)  # noqa: S307
+    assert by_check == by_open and by_open[0] == error and by_open[2] == str(path)
+    if kind != "no permission":
+        # And raw2image raises it before the command runs.
+        target = photo(6, 4)
+        before = rgba(target)
+        with pytest.raises(OSError) as raised:
+            phomat.raw2image(target, path, 6, 4)
+        assert (type(raised.value).__name__, raised.value.errno, raised.value.filename) == by_open
+        assert rgba(target) == before
+
+
+def test_a_fifo_is_checked_without_waiting_for_a_writer(root, photo, tmp_path):
+    # The check opens without blocking; the command's own open then waits
+    # for the writer, which here comes after the check.
+    fifo = tmp_path / "samples"
+    os.mkfifo(fifo)
+    target = photo(2, 1)
+    writer = threading.Thread(target=lambda: fifo.write_bytes(struct.pack("<2h", -500, 500)))
+    threading.Timer(0.2, writer.start).start()
+    phomat.raw2image(target, fifo, 2, 1, level=0, window=100)
+    writer.join(10)
+    assert rgba(target)[2] == b"\0\0\0\xff\xff\xff\xff\xff"
+
+
 def test_command_errors_arrive_as_phomat_errors(root, photo, tmp_path):
     target = photo(6, 4)
     path = raw_file(tmp_path, "six-by-four.raw", 6, 4)
@@ -232,12 +339,9 @@ def test_command_errors_arrive_as_phomat_errors(root, photo, tmp_path):
     before = rgba(target)
     short = tmp_path / "short.raw"
     short.write_bytes(path.read_bytes()[:-1])
-    missing = tmp_path / "missing.raw"
     cases = [
         (lambda: phomat.raw2image("no-such-photo", path, 6, 4), "could not get image[no-such-photo] information."),
-        (lambda: phomat.raw2image(target, missing, 6, 4), f"couldn't open {missing}."),
         (lambda: phomat.raw2image(target, short, 6, 4), f"couldn't read {short}."),
-        (lambda: phomat.raw2image(target, tmp_path, 6, 4), f"couldn't read {tmp_path}."),
         (lambda: phomat.raw2image(target, path, 65536, 16384), "image matrix size is too large."),
         (lambda: phomat.raw2image(target, path, 65536, 10923, "rgb"), "image matrix size is too large."),
         (lambda: phomat.transform("nothing", target), "could not get image[nothing] information."),

@@ -12,16 +12,21 @@ import subprocess
 import pytest
 
 REPOSITORY = pathlib.Path(__file__).resolve().parents[2]
-# What the installed copy must do: load into Tk, show an array, read it back.
+# What the installed copy must do: load into Tk, show an array, view it,
+# read it back.
 USE_IT = r"""
 import os, sys, tkinter
 import phomat
+from phomat import _native
 assert phomat.__file__.startswith(sys.argv[1]), phomat.__file__
+assert _native.LIBRARY.startswith(sys.argv[1]), _native.LIBRARY
 assert os.path.isfile(os.path.join(os.path.dirname(phomat.__file__), "py.typed"))
 root = tkinter.Tk()
 photo = tkinter.PhotoImage(width=2, height=1)
 phomat.show_array(photo, [[-200, 300]], level=40, window=400)
-print(phomat.load(root), root.tk.call("info", "loaded", ""), photo.get(0, 0), photo.get(1, 0))
+shown = phomat.to_array(photo)[0, :, 0].tolist()
+phomat.View(photo, [[-200, 300]], level=40, window=400, mirror="h")
+print(phomat.load(root), root.tk.call("info", "loaded", ""), shown, phomat.to_array(photo)[0, :, 0].tolist())
 """
 
 
@@ -38,7 +43,7 @@ def check_use(python, installed, env):
     assert done.returncode == 0, done.stderr
     assert done.stdout.startswith("0.1 "), done.stdout
     assert str(installed) in done.stdout, "the installed library should be the one loaded"
-    assert done.stdout.rstrip().endswith("(0, 0, 0) (255, 255, 255)"), done.stdout
+    assert done.stdout.rstrip().endswith("[0, 255] [255, 0]"), done.stdout
 
 
 def test_pip_install_into_a_venv(tmp_path, display):
@@ -50,6 +55,11 @@ def test_pip_install_into_a_venv(tmp_path, display):
     source = tmp_path / "source"
     shutil.copytree(REPOSITORY, source, symlinks=True,
                     ignore=shutil.ignore_patterns(".git", "build*", "__pycache__", ".pytest_cache"))
+    licence = source / "LICENSE"
+    if not licence.exists():
+        # The licence text lives at the root of the project; a stand-in
+        # shows that the wheel takes whatever file is there.
+        licence.write_text("BSD 3-Clause License (stand-in of the test)\n")
     venv = tmp_path / "venv"
     subprocess.run(["/usr/bin/python3", "-m", "venv", "--system-site-packages", str(venv)], check=True)
     python = venv / "bin" / "python"
@@ -61,10 +71,18 @@ def test_pip_install_into_a_venv(tmp_path, display):
                                        env=env, capture_output=True, text=True, check=True).stdout.strip())
     assert (site / "phomat" / "tcl" / "libphomat.so").is_file()
     assert (site / "phomat" / "tcl" / "pkgIndex.tcl").is_file()
-    # A platform wheel: the library is native code.
-    wheel = next(site.glob("phomat-*.dist-info")) / "WHEEL"
-    assert re.search(r"^Root-Is-Purelib: false$", wheel.read_text(), re.M)
-    assert re.search(r"^Tag: py3-none-linux_\w+$", wheel.read_text(), re.M)
+    assert (site / "phomat" / "libphomat_python.so").is_file()
+    # A platform wheel: the libraries are native code.
+    info = next(site.glob("phomat-*.dist-info"))
+    assert re.search(r"^Root-Is-Purelib: false$", (info / "WHEEL").read_text(), re.M)
+    assert re.search(r"^Tag: py3-none-linux_\w+$", (info / "WHEEL").read_text(), re.M)
+    # The licence by its SPDX identifier, with its text, and a summary
+    # that pip shows.
+    assert (info / "LICENSE").read_text() == licence.read_text()
+    shown = subprocess.run([str(python), "-m", "pip", "show", "phomat"], env=env, capture_output=True, text=True,
+                           check=True).stdout
+    assert re.search(r"^License: BSD-3-Clause$", shown, re.M), shown
+    assert re.search(r"^Summary: numpy arrays in tkinter photos", shown, re.M), shown
     check_use(python, site, env)
 
 
@@ -92,9 +110,11 @@ def test_cmake_install_puts_the_package_into_the_site_directory(tmp_path, displa
                    check=True, stdout=subprocess.DEVNULL)
     installed = prefix / directory if not os.path.isabs(directory) else pathlib.Path(directory)
     library = installed / "phomat" / "tcl" / "libphomat.so"
-    # The same library as Tcl's copy, installed the same way (Debian's CMake
-    # installs shared libraries without the execute bits).
+    # The same libraries as the build's, installed the same way (Debian's
+    # CMake installs shared libraries without the execute bits).
     assert filecmp.cmp(library, build / "libphomat.so", shallow=False)
+    assert filecmp.cmp(installed / "phomat" / "libphomat_python.so", build / "native" / "libphomat_python.so",
+                       shallow=False)
     assert not (installed / "phomat" / "tcl" / "stamp").exists()
     env = clean_environment(PYTHONPATH=str(installed))
     if "LD_PRELOAD" in os.environ:

@@ -74,9 +74,12 @@ def linked_library(module_file, name):
 def test_the_package_runs_on_the_tcl_tk_that_tkinter_is_linked_with(root):
     import _tkinter
 
+    from phomat import _native
+
     phomat.load(root)
     photo = tkinter.PhotoImage(master=root, width=2, height=2)
     phomat.transform(photo, photo)
+    phomat.to_array(photo)  # the native library is loaded too
     # One Tcl and one Tk in the process: those tkinter links.
     mapped = {os.path.realpath(p) for p in mapped_libraries()}
     tcl = {p for p in mapped if re.search(r"/libtcl[0-9.]*\.so", p)}
@@ -85,6 +88,9 @@ def test_the_package_runs_on_the_tcl_tk_that_tkinter_is_linked_with(root):
     assert tk == {linked_library(_tkinter.__file__, "libtk8.6.so")}
     shipped = loaded_copies(root.tk)[0]
     assert linked_library(shipped, "libtcl8.6.so") in tcl
+    assert os.path.realpath(_native.LIBRARY) in mapped
+    assert linked_library(_native.LIBRARY, "libtcl8.6.so") in tcl
+    assert linked_library(_native.LIBRARY, "libtk8.6.so") in tk
     # The system's 8.6: the level the system tclsh reports.
     system = subprocess.run(["tclsh8.6"], input="puts [info patchlevel]", capture_output=True,
                             text=True, check=True).stdout.strip()

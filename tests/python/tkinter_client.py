@@ -6,7 +6,7 @@ and calls both commands through root.tk.call, then reads the pixels back.
 
 BUILD_DIR (the directory holding pkgIndex.tcl) goes first on Tcl's auto_path;
 without it the package is found through TCLLIBPATH or the installed copy.
-Without a DISPLAY the test starts its own Xvfb. Without tkinter (Debian
+The test starts an Xvfb of its own (or uses PHOMAT_TEST_DISPLAY). Without tkinter (Debian
 package python3-tk) it prints a line starting with SKIPPED and exits 0.
 """
 import os
