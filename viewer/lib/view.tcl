@@ -137,8 +137,8 @@ oo::class create ::view::View {
     }
 
     # Zooms by a factor, keeping the source point under canvas point (x, y)
-    # where it is. A step never goes the wrong way, even from a fitted
-    # scale beyond the keys' range.
+    # where it is, within the range of the keys; from a fitted scale beyond
+    # that range a step goes back toward it or stays, never the wrong way.
     method zoomAt {x y factor} {
         if {$S(sw) < 1} {
             return
