@@ -43,6 +43,11 @@ set(PHOMAT_VIEWER_MODULES
   stats.tcl
   ui.tcl
   view.tcl
+  # viewer-tools' modules
+  cine.tcl
+  histogram.tcl
+  profile.tcl
+  work.tcl
 )
 list(TRANSFORM PHOMAT_VIEWER_MODULES PREPEND ${PROJECT_SOURCE_DIR}/viewer/lib/)
 install(FILES ${PHOMAT_VIEWER_MODULES} DESTINATION ${CMAKE_INSTALL_DATADIR}/phomat-view)

@@ -68,14 +68,32 @@ namespace eval ::view {
 
         Help        Help   "Keys and mouse"      {<Key-question> <Key-F12>} "? / F12" ::view::keysHelp {}
     }
+    # viewer-tools: selection, plots, 1:1, cine, saving the picture alone.
+    lappend actions {*}{
+        Delete      Measure "Delete the selected measurement" {<Key-Delete> <Key-KP_Delete> <Key-BackSpace>}
+            Delete {::view::interaction deleteSelected} {}
+        Profile     Measure "Line profile of the selected ruler" {<Key-l>} l
+            {::view::interaction togglePlot profile} {check profile}
+        Histogram   Measure "Histogram of the slice or the selected region" {<Key-g>} g
+            {::view::interaction togglePlot histogram} {check histogram}
+        ActualSize  View   "Actual size (1:1)"   {<Key-o>}      o       {::view::view setScale 1.0} {}
+        Cine        View   "Play / stop the slices" {<Key-space>} Space  {::view::cine toggle} {}
+        CineFaster  View   "Play faster"         {<Key-greater>} ">"    {::view::cine step 1} {}
+        CineSlower  View   "Play slower"         {<Key-less>}   "<"     {::view::cine step -1} {}
+        CineRate    View   "Cine rate..."        {<Control-k>}  Ctrl+K  ::view::cineDialog {}
+        SavePicture File   "Save picture alone as PNG..." {<Control-S>} Ctrl+Shift+S
+            {::view::saveDialog picture} {}
+    }
     unset digit name label level width key
 
     # The mouse, for the help window; the bindings are in buildWindow.
     variable mouse {
         "right drag"     "level (drag down raises it) and width (drag right widens it)"
         "left drag"      "pan, or measure with the tool chosen in Measure"
-        "wheel"          "zoom around the pointer"
-        "Ctrl+wheel"     "next / previous slice"
+        "left on an outline" "select that ruler or region; drag it to move it"
+        "middle drag"    "pan"
+        "wheel"          "volume: next / previous slice; single picture: zoom around the pointer"
+        "Ctrl+wheel"     "zoom around the pointer"
     }
 }
 
@@ -137,8 +155,13 @@ proc ::view::keysHelp {} {
         grid $f.k$row $f.d$row -sticky w -padx 8 -pady 1
         incr row
     }
-    set menu {}
+    # Rows of one menu stand together, in the order the menus first come.
+    set byMenu {}
     foreach {name group label sequences keys command state} $actions {
+        dict lappend byMenu $group $name $group $label $sequences $keys $command $state
+    }
+    set menu {}
+    foreach {name group label sequences keys command state} [concat {*}[dict values $byMenu]] {
         if {$group ne $menu} {
             set menu $group
             if {$f eq "$w.left" && $row > $rows / 2} {

@@ -58,6 +58,8 @@ proc ::view::main {argv} {
     View create ::view::view
     Renderer create ::view::renderer
     Interaction create ::view::interaction
+    Worker create ::view::work
+    Cine create ::view::cine
     Document create ::view::doc {} {}
     view setup $options
     if {!$app(gui)} {
@@ -83,6 +85,8 @@ proc ::view::main {argv} {
     bind . <<InteractionChanged>> {::view::renderer changed}
     bind . <<SliceChanged>> {::view::renderer sliceChanged}
     bind . <<Drawn>> ::view::drawn
+    bind . <<WorkChanged>> {::view::renderer changed}
+    bind . <<CineChanged>> {::view::renderer changed}
     set warnings {}
     set failed {}
     if {[dict get $options file] ne ""} {

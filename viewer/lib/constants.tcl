@@ -69,3 +69,26 @@ proc ::view::identityAtOne {method} {
 proc ::view::sampleBytes {pformat} {
     dict get {i16 2 rgb 3} $pformat
 }
+
+# ---------------------------------------------------------------- tools (viewer-tools)
+
+namespace eval ::view {
+    # The pointer over the picture for each tool of the left button (Tk's
+    # cursor names): the hand moves, the cross draws, the circle an ellipse.
+    variable toolCursors {
+        pan     fleur
+        ruler   crosshair
+        box     tcross
+        ellipse circle
+    }
+
+    # Cine: the rate it starts with and the rates that the faster and
+    # slower keys step through, in slices a second.
+    variable cineRate 10
+    variable cineRates {1 2 5 10 15 20 25 30 50}
+}
+
+proc ::view::toolCursor {tool} {
+    variable toolCursors
+    dict get $toolCursors $tool
+}

@@ -86,7 +86,11 @@ proc ::view::regionStats {doc kind x0 y0 x1 y1} {
         set sq 0
         set lo {}
         set hi {}
+        set i 0
         foreach {v count} [sortedCounts $channel 0] {
+            if {[incr i] % 4096 == 0} {
+                breathe
+            }
             if {$scaled} {
                 set v [$doc modality $v]
             }
@@ -126,4 +130,51 @@ proc ::view::regionText {doc kind x0 y0 x1 y1} {
             [expr {$name eq "" ? "" : "$name "}] $mean $sd $lo $hi]
     }
     return $text
+}
+
+# The outline of a measurement in source coordinates, as a flat list of
+# points: a ruler's two ends, a box's four corners, or 72 points of the
+# ellipse inscribed in the box.
+proc ::view::itemOutline {kind x0 y0 x1 y1} {
+    switch -exact -- $kind {
+        ruler {
+            return [list $x0 $y0 $x1 $y1]
+        }
+        box {
+            return [list $x0 $y0 $x1 $y0 $x1 $y1 $x0 $y1]
+        }
+    }
+    set cx [expr {($x0 + $x1) / 2.0}]
+    set cy [expr {($y0 + $y1) / 2.0}]
+    set rx [expr {abs($x1 - $x0) / 2.0}]
+    set ry [expr {abs($y1 - $y0) / 2.0}]
+    set points {}
+    for {set i 0} {$i < 72} {incr i} {
+        set a [expr {$i * acos(-1) / 36.0}]
+        lappend points [expr {$cx + $rx * cos($a)}] [expr {$cy + $ry * sin($a)}]
+    }
+    return $points
+}
+
+# The distance from point (x, y) to a polyline of flat points, closed when
+# closed is 1.
+proc ::view::distanceToOutline {x y points closed} {
+    set best Inf
+    set n [expr {[llength $points] / 2}]
+    set segments [expr {$closed ? $n : $n - 1}]
+    for {set i 0} {$i < $segments} {incr i} {
+        lassign [lrange $points [expr {2 * $i}] [expr {2 * $i + 1}]] ax ay
+        set j [expr {($i + 1) % $n}]
+        lassign [lrange $points [expr {2 * $j}] [expr {2 * $j + 1}]] bx by
+        set dx [expr {$bx - $ax}]
+        set dy [expr {$by - $ay}]
+        set len2 [expr {$dx * $dx + $dy * $dy}]
+        set t [expr {$len2 == 0 ? 0.0 : max(0.0, min(1.0, (($x - $ax) * $dx + ($y - $ay) * $dy) / $len2))}]
+        set best [expr {min($best, hypot($x - $ax - $t * $dx, $y - $ay - $t * $dy))}]
+    }
+    if {$n == 1} {
+        lassign $points ax ay
+        set best [expr {hypot($x - $ax, $y - $ay)}]
+    }
+    return $best
 }

@@ -345,16 +345,7 @@ oo::class create ::view::Document {
         } else {
             set ranks [list [expr {int(0.01 * $last)}] [expr {int(ceil(0.99 * $last))}]]
         }
-        lassign [::view::sliceRanks [self] $ranks] lo hi
-        set lo [my modality $lo]
-        set hi [my modality $hi]
-        # raw2image shows the value level - width/2 black and level + width/2
-        # white, so this window spans lo to hi.
-        set level [expr {($lo + $hi) / 2.0}]
-        if {[string is entier $lo] && [string is entier $hi]} {
-            set level [expr {round($level)}]
-        }
-        list $level [expr {max(1, $hi - $lo)}]
+        ::view::spanWindow [self] {*}[::view::sliceRanks [self] $ranks]
     }
 
     # The window a newly opened picture starts with when the command line

@@ -71,10 +71,22 @@ namespace eval ::view {
 
 proc ::view::sliceChars {doc} {
     variable sliceChars
+    variable statsBlock
     set key [dict get [$doc slice] key]
     if {[lindex $sliceChars 0] ne $key} {
-        set n [expr {wide([$doc get width]) * [$doc get height]}]
-        set sliceChars [list $key [encoding convertfrom unicode [$doc readBytes 0 0 $n]]]
+        # Read and converted in blocks of whole rows (an even number of
+        # bytes, so no sample is cut), with room for events between them;
+        # the cache holds only a whole slice.
+        set width [$doc get width]
+        set height [$doc get height]
+        set rows [expr {max(1, $statsBlock / $width)}]
+        set s {}
+        for {set r 0} {$r < $height} {incr r $rows} {
+            set count [expr {wide(min($rows, $height - $r)) * $width}]
+            append s [encoding convertfrom unicode [$doc readBytes 0 $r $count]]
+            breathe [expr {double($r) / $height}]
+        }
+        set sliceChars [list $key $s]
     }
     lindex $sliceChars 1
 }
@@ -89,18 +101,63 @@ proc ::view::haveSliceChars {doc} {
 # sample characters (chars 1) or by integers (chars 0).
 proc ::view::sortedCounts {counts chars} {
     set pairs {}
+    set i 0
     dict for {key count} $counts {
         lappend pairs [list [expr {$chars ? [charValue $key] : $key}] $count]
+        if {[incr i] % 4096 == 0} {
+            breathe
+        }
     }
     concat {*}[lsort -integer -index 0 $pairs]
 }
 
+# Counts of the characters of s, a block at a time.
 proc ::view::charCounts {s} {
+    variable statsBlock
     set counts {}
-    foreach c [split $s ""] {
-        dict incr counts $c
+    set n [string length $s]
+    for {set at 0} {$at < $n} {incr at $statsBlock} {
+        foreach c [split [string range $s $at [expr {$at + $statsBlock - 1}]] ""] {
+            dict incr counts $c
+        }
+        breathe [expr {double($at) / $n}]
     }
     return $counts
+}
+
+# What the statistics do between two chances for events: this many samples
+# are counted, read or searched.
+namespace eval ::view {
+    variable statsBlock 32768
+}
+
+# regsub -all of re with {} over s, a block at a time (re deletes runs of
+# characters, so a run cut by a block's end goes in two parts all the same).
+proc ::view::deleteRuns {re s} {
+    variable statsBlock
+    set kept {}
+    set n [string length $s]
+    set block [expr {4 * $statsBlock}]
+    for {set at 0} {$at < $n} {incr at $block} {
+        regsub -all $re [string range $s $at [expr {$at + $block - 1}]] {} part
+        append kept $part
+        breathe [expr {double($at) / $n}]
+    }
+    return $kept
+}
+
+# How many times the character c stands in s, a block at a time.
+proc ::view::charCount {c s} {
+    variable statsBlock
+    set count 0
+    set n [string length $s]
+    set block [expr {4 * $statsBlock}]
+    for {set at 0} {$at < $n} {incr at $block} {
+        set part [string range $s $at [expr {$at + $block - 1}]]
+        incr count [expr {[string length $part] - [string length [string map [list $c {}] $part]]}]
+        breathe [expr {double($at) / $n}]
+    }
+    return $count
 }
 
 # The value at 0-based rank k of {value count ...} in increasing value.
@@ -179,7 +236,7 @@ proc ::view::tailRank {s n k guess m} {
                                                         : [list [expr {$v + 1}] 32767]}]]]
         # Deleting the runs outside the class is quicker than listing the
         # characters inside it.
-        regsub -all "\[^[string range $class 1 end]+" $s {} beyond
+        set beyond [deleteRuns "\[^[string range $class 1 end]+" $s]
         if {[regexp [valueClass $surrogates] $beyond]} {
             return -code error -errorcode {VIEW SURROGATE} "a sample in the surrogate range"
         }
@@ -189,7 +246,7 @@ proc ::view::tailRank {s n k guess m} {
             return [rankIn $sorted [expr {$low ? $r : $nb - 1 - $r}]]
         }
         set c [valueChar $v]
-        set eq [expr {[string length $s] - [string length [string map [list $c {}] $s]]}]
+        set eq [charCount $c $s]
         if {$r < $nb + $eq} {
             return $v
         }
@@ -217,6 +274,7 @@ proc ::view::rowCounts {doc spans {chars 1}} {
                     dict incr green $cg
                     dict incr blue $cb
                 }
+                breathe
             }
         }
         return [lmap counts [list $red $green $blue] {
@@ -250,6 +308,9 @@ proc ::view::rowCounts {doc spans {chars 1}} {
             for {set r $r0} {$r < $r0 + $rows} {incr r} {
                 set first [expr {wide($r) * $width}]
                 append region [string range $whole [expr {$first + $c0}] [expr {$first + $c1}]]
+                if {$r % 256 == 0} {
+                    breathe
+                }
             }
         }
         set ints {}
@@ -279,10 +340,30 @@ proc ::view::rowCounts {doc spans {chars 1}} {
                     dict incr ints $v
                 }
             }
+            breathe
         }
     }
     dict for {c count} $counted {
         dict incr ints [charValue $c] $count
     }
     return $ints
+}
+
+# The window whose ramp runs exactly from stored sample lo (black) to hi
+# (white), in the document's units. raw2image shows gray 0 at and below
+# level - floor(width / 2) and 255 from there plus width on, in stored
+# units: so width hi - lo (1 when they are equal) and level lo +
+# floor(width / 2), turned into the values shown by the slope and intercept
+# (the renderer turns them back, rounding).
+proc ::view::spanWindow {doc lo hi} {
+    set width [expr {max(1, $hi - $lo)}]
+    set level [expr {$lo + $width / 2}]
+    set slope [$doc get slope]
+    list [wholeIfExact [expr {$slope * $level + [$doc get intercept]}]] \
+         [wholeIfExact [expr {$width * abs($slope)}]]
+}
+
+# A value as an integer when it is one, so that windows read as typed.
+proc ::view::wholeIfExact {x} {
+    expr {abs($x) < 1e15 && $x == round($x) ? round($x) : $x}
 }

@@ -6,15 +6,19 @@
 
 namespace eval ::view {
     # What the check and radio entries of the menus show, kept in step with
-    # the owners' state after each drawing: mirrorh mirrorv method tool.
+    # the owners' state after each drawing: mirrorh mirrorv method tool
+    # profile histogram.
     variable menuState
-    array set menuState {mirrorh 0 mirrorv 0 method {} tool pan}
+    array set menuState {mirrorh 0 mirrorv 0 method {} tool pan profile 0 histogram 0}
 
     # What the window shows now, by part (status, title, readout,
     # measurements), so that a drawing that changes none of it costs Tk
     # nothing: a title is a round trip to the X server.
     variable shownText
-    array set shownText {status {} title {} readout {} measurements {}}
+    array set shownText {
+        status {} title {} readout {} measurements {} measureLine {} profile {} histogram {}
+        cursor {}
+    }
 }
 
 # Runs command, which sets a part of the window, only when what that part
@@ -29,6 +33,7 @@ proc ::view::show {part key command} {
 
 proc ::view::buildWindow {} {
     variable minView
+    variable textLines
     wm title . "phomat-view"
     option add *tearOff 0
     menu .menu
@@ -42,9 +47,16 @@ proc ::view::buildWindow {} {
     .c create image 0 0 -anchor nw -image [renderer get shown] -tags picture
     renderer attach .c
     # Small requested widths: the picture, not the text, sizes the window.
+    # Each line sits in a frame of a fixed number of text lines, so that a
+    # text that wraps to more is cut rather than changing the window's
+    # size (and with it the view's).
+    set linespace [font metrics TkDefaultFont -linespace]
     foreach line {measure readout status} {
-        ttk::label .$line -anchor w -padding {6 1} -width 10
-        pack .$line -side bottom -fill x
+        frame .${line}Box -height [expr {[dict get $textLines $line] * $linespace + 2}] -width 10
+        pack propagate .${line}Box 0
+        ttk::label .$line -anchor nw -justify left -padding {6 1} -width 10
+        pack .$line -in .${line}Box -fill both -expand 1
+        pack .${line}Box -side bottom -fill x
     }
     pack .c -side top -fill both -expand 1
     # An explicit -size wins over the minimum.
@@ -63,41 +75,73 @@ proc ::view::buildWindow {} {
         }
         ::view::view resize %w %h
     }
+    bind .c <Visibility> {set ::view::canvasVisibility %s}
     bind .c <ButtonPress-3> {::view::interaction rightPress %x %y}
     bind .c <B3-Motion> {::view::interaction rightDrag %x %y}
     bind .c <ButtonRelease-3> {::view::interaction rightRelease}
+    bind .c <ButtonPress-2> {::view::interaction middlePress %x %y}
+    bind .c <B2-Motion> {::view::interaction middleDrag %x %y}
+    bind .c <ButtonRelease-2> {::view::interaction middleRelease}
     bind .c <ButtonPress-1> {::view::interaction leftPress %x %y}
     bind .c <B1-Motion> {::view::interaction leftDrag %x %y}
     bind .c <ButtonRelease-1> {::view::interaction leftRelease %x %y}
     bind .c <Motion> {::view::interaction pointerAt %x %y}
     bind .c <Leave> {::view::interaction pointerLeft}
-    # X11 reports the wheel as buttons 4 and 5, other systems as MouseWheel;
-    # with Ctrl it steps through the slices.
-    bind .c <Button-4> {::view::view zoomAt %x %y $::view::zoomStep}
-    bind .c <Button-5> {::view::view zoomAt %x %y [expr {1.0 / $::view::zoomStep}]}
-    bind .c <MouseWheel> {::view::view zoomAt %x %y [expr {%D > 0 ? $::view::zoomStep : 1.0 / $::view::zoomStep}]}
-    bind .c <Control-Button-4> {::view::stepSlice -1}
-    bind .c <Control-Button-5> {::view::stepSlice 1}
-    bind .c <Control-MouseWheel> {::view::stepSlice [expr {%D > 0 ? -1 : 1}]}
+    # X11 reports the wheel as buttons 4 and 5, other systems as MouseWheel
+    # (the help's mouse table in actions.tcl says what each does).
+    bind .c <Button-4> {::view::wheel %x %y -1 0}
+    bind .c <Button-5> {::view::wheel %x %y 1 0}
+    bind .c <MouseWheel> {::view::wheel %x %y [expr {%D > 0 ? -1 : 1}] 0}
+    bind .c <Control-Button-4> {::view::wheel %x %y -1 1}
+    bind .c <Control-Button-5> {::view::wheel %x %y 1 1}
+    bind .c <Control-MouseWheel> {::view::wheel %x %y [expr {%D > 0 ? -1 : 1}] 1}
     # Closing the window ends the program (tclsh would wait on forever).
     bind . <Destroy> {if {"%W" eq "."} {::view::quit}}
     wm protocol . WM_DELETE_WINDOW ::view::quit
     focus .c
 }
 
-# After each drawing: the lines, the overlay, the menus.
+namespace eval ::view {
+    # Text lines that each line under the picture has room for.
+    variable textLines {measure 2 readout 1 status 2}
+
+    # The canvas's last visibility (VisibilityUnobscured, ...), from X.
+    variable canvasVisibility {}
+}
+
+# One notch of the wheel, up (-1) or down (1): in a volume it steps through
+# the slices and with Ctrl zooms about the pointer; a single picture zooms
+# either way.
+proc ::view::wheel {x y notch control} {
+    if {!$control && [doc isOpen] && [doc get slices] > 1} {
+        stepSlice $notch
+        return
+    }
+    variable zoomStep
+    view zoomAt $x $y [expr {$notch < 0 ? $zoomStep : 1.0 / $zoomStep}]
+}
+
+# After each drawing: the lines, the overlay, the plots, the cursor, the
+# menus; and the statistics of regions that have none for the slice shown.
 proc ::view::drawn {args} {
     if {![winfo exists .c]} {
         return
     }
+    interaction refreshStats
     status
     showReadout
     drawMeasurements
+    drawPlots
+    .c raise plot
     variable menuState
     foreach key {mirrorh mirrorv method} {
         set menuState($key) [view get $key]
     }
-    set menuState(tool) [interaction get tool]
+    foreach key {tool profile histogram} {
+        set menuState($key) [interaction get $key]
+    }
+    set cursor [toolCursor [interaction get tool]]
+    show cursor $cursor [list .c configure -cursor $cursor]
 }
 
 proc ::view::status {} {
@@ -129,6 +173,12 @@ proc ::view::status {} {
     }
     if {[interaction get tool] ne "pan"} {
         lappend parts "tool [interaction get tool]"
+    }
+    if {[cine playing]} {
+        lappend parts "cine [number [cine get rate]]/s"
+    }
+    if {[work progress] ne ""} {
+        lappend parts "working: [work progress]"
     }
     set line [join $parts "  "]
     show status $line [list .status configure -text $line]
@@ -163,42 +213,240 @@ proc ::view::showReadout {} {
 }
 
 # Draws the rulers and the regions over the picture, in canvas positions,
-# when they or the mapping drawn changed.
+# each with its values beside it, when they or the mapping drawn changed;
+# the line under the picture gives the values of the one selected.
 proc ::view::drawMeasurements {} {
     set items [interaction measurements]
-    show measurements [list $items [renderer mapping]] [list ::view::drawMeasurementItems $items]
-}
-
-proc ::view::drawMeasurementItems {items} {
-    .c delete measure
-    set texts {}
-    foreach item $items {
-        lassign $item id kind x0 y0 x1 y1 text
-        if {$kind eq "ruler"} {
-            .c create line {*}[renderer toScreen $x0 $y0] {*}[renderer toScreen $x1 $y1] \
-                -fill yellow -width 2 -arrow both -tags measure
-            lappend texts [rulerText ::view::doc $x0 $y0 $x1 $y1]
-            continue
-        }
-        set points {}
-        if {$kind eq "ellipse"} {
-            set cx [expr {($x0 + $x1) / 2.0}]
-            set cy [expr {($y0 + $y1) / 2.0}]
-            set rx [expr {abs($x1 - $x0) / 2.0}]
-            set ry [expr {abs($y1 - $y0) / 2.0}]
-            for {set i 0} {$i < 72} {incr i} {
-                set a [expr {$i * acos(-1) / 36.0}]
-                lappend points {*}[renderer toScreen [expr {$cx + $rx * cos($a)}] [expr {$cy + $ry * sin($a)}]]
-            }
-        } else {
-            foreach {x y} [list $x0 $y0 $x1 $y0 $x1 $y1 $x0 $y1] {
-                lappend points {*}[renderer toScreen $x $y]
-            }
-        }
-        .c create polygon {*}$points -outline cyan -fill {} -width 2 -tags measure
-        if {$text ne ""} {
-            lappend texts $text
+    set selected [interaction get selected]
+    show measurements [list $items $selected [renderer mapping]] \
+        [list ::view::drawMeasurementItems $items $selected]
+    set text {}
+    set item [interaction selection]
+    if {$item ne ""} {
+        lassign $item id kind
+        set text [lindex $item end]
+        if {$text eq ""} {
+            set text "$kind: computing the statistics"
         }
     }
-    .measure configure -text [join $texts "    "]
+    show measureLine $text [list .measure configure -text $text]
+}
+
+proc ::view::drawMeasurementItems {items selected} {
+    .c delete measure
+    foreach item $items {
+        lassign $item id kind x0 y0 x1 y1 text
+        set colour [expr {$id eq $selected ? "orange" : ($kind eq "ruler" ? "yellow" : "cyan")}]
+        set points {}
+        foreach {x y} [itemOutline $kind $x0 $y0 $x1 $y1] {
+            lappend points {*}[renderer toScreen $x $y]
+        }
+        if {$kind eq "ruler"} {
+            .c create line {*}$points -fill $colour -width 2 -arrow both -tags measure
+            # The label goes beyond the end the drag finished at.
+            lassign [lrange $points 2 3] lx ly
+        } else {
+            .c create polygon {*}$points -outline $colour -fill {} -width 2 -tags measure
+            set xs [lmap {x y} $points {set x}]
+            set ys [lmap {x y} $points {set y}]
+            set lx [tcl::mathfunc::min {*}$xs]
+            set ly [tcl::mathfunc::max {*}$ys]
+        }
+        if {$text eq ""} {
+            set text "$kind: ..."
+        }
+        measureLabel "$id [labelLines $text]" $lx [expr {$ly + 4}] $colour
+    }
+}
+
+# A measurement's text on lines of its own for its label: the parts the
+# line under the picture separates with two spaces, a channel a line.
+proc ::view::labelLines {text} {
+    regsub -all {  ([RGB] mean|mean)} $text "\n\\1" text
+    return $text
+}
+
+# Text on a dark box, readable over any picture.
+proc ::view::measureLabel {text x y colour} {
+    set id [.c create text [expr {$x + 3}] [expr {$y + 2}] -anchor nw -text $text -fill $colour \
+        -font TkSmallCaptionFont -tags measure]
+    lassign [.c bbox $id] bx0 by0 bx1 by1
+    set box [.c create rectangle [expr {$bx0 - 2}] [expr {$by0 - 1}] [expr {$bx1 + 2}] [expr {$by1 + 1}] \
+        -fill black -outline {} -tags measure]
+    .c lower $box $id
+}
+
+# ---------------------------------------------------------------- plots
+
+namespace eval ::view {
+    # Size of each plot over the picture, and its margin from the edges.
+    variable plotSize {280 120}
+    variable plotMargin 8
+
+    # {key result}: the last histogram computed, and what it was for.
+    variable histogramShown {}
+}
+
+# Draws the line profile of the selected ruler (bottom right) and the
+# histogram of the slice or the selected region (bottom left), each when
+# shown; the histogram is counted by a job and drawn once known.
+proc ::view::drawPlots {} {
+    set profileKey {}
+    if {[interaction get profile] && [doc isOpen]} {
+        set profileKey [list [dict get [doc slice] key] [interaction selection] [view get dw] [view get dh]]
+    }
+    show profile $profileKey [list ::view::drawProfile $profileKey]
+    set histogramKey {}
+    if {[interaction get histogram] && [doc isOpen]} {
+        set region {}
+        set item [interaction selection]
+        if {$item ne "" && [lindex $item 1] ne "ruler"} {
+            set region [lrange $item 1 5]
+        }
+        set histogramKey [list [dict get [doc slice] key] $region]
+        variable histogramShown
+        if {[lindex $histogramShown 0] ne $histogramKey && ![work running histogram]} {
+            startHistogram $histogramKey $region
+        }
+    }
+    show histogram [list $histogramKey [view get level] [view get ww] [view get dw] [view get dh] \
+        [lindex $::view::histogramShown 0]] [list ::view::drawHistogram $histogramKey]
+}
+
+proc ::view::startHistogram {key region} {
+    variable plotSize
+    work start histogram "histogram" \
+        [list ::view::histogram ::view::doc $region [expr {[lindex $plotSize 0] - 20}]] \
+        [list apply {{key result} {
+            set ::view::histogramShown [list $key $result]
+            ::view::announce <<WorkChanged>>
+        }} $key] \
+        [list apply {{key} {
+            expr {[::view::interaction get histogram] && [::view::doc isOpen]
+                  && [lindex $key 0] eq [dict get [::view::doc slice] key]}
+        }} $key]
+}
+
+# The frame of a plot at a corner of the view (left or right): returns
+# its inner box {x0 y0 x1 y1}.
+proc ::view::plotFrame {tag corner title} {
+    variable plotSize
+    variable plotMargin
+    lassign $plotSize pw ph
+    set dw [view get dw]
+    set dh [view get dh]
+    set x0 [expr {$corner eq "left" ? $plotMargin : $dw - $plotMargin - $pw}]
+    set y0 [expr {$dh - $plotMargin - $ph}]
+    .c create rectangle $x0 $y0 [expr {$x0 + $pw}] [expr {$y0 + $ph}] -fill gray10 \
+        -outline gray50 -tags [list plot $tag]
+    .c create text [expr {$x0 + 4}] [expr {$y0 + 2}] -anchor nw -text $title -fill white \
+        -font TkSmallCaptionFont -width [expr {$pw - 8}] -tags [list plot $tag]
+    list [expr {$x0 + 10}] [expr {$y0 + 30}] [expr {$x0 + $pw - 10}] [expr {$y0 + $ph - 16}]
+}
+
+# The colours of the channels of a plot.
+proc ::view::channelColours {} {
+    expr {[doc get pformat] eq "i16" ? {white} : {red green2 DodgerBlue}}
+}
+
+proc ::view::drawProfile {key} {
+    .c delete profile
+    if {$key eq ""} {
+        return
+    }
+    set item [interaction selection]
+    if {$item eq "" || [lindex $item 1] ne "ruler"} {
+        plotFrame profile right "profile: select a ruler"
+        return
+    }
+    lassign $item id kind x0 y0 x1 y1
+    set profile [profile ::view::doc $x0 $y0 $x1 $y1]
+    lassign [plotFrame profile right [profileText ::view::doc $id $profile]] bx0 by0 bx1 by1
+    set values [dict get $profile values]
+    set all [concat {*}$values]
+    if {$all eq ""} {
+        return
+    }
+    set lo [tcl::mathfunc::min {*}$all]
+    set hi [tcl::mathfunc::max {*}$all]
+    set n [llength [lindex $values 0]]
+    foreach channel $values colour [channelColours] {
+        set points {}
+        set i 0
+        foreach v $channel {
+            set x [expr {$n == 1 ? ($bx0 + $bx1) / 2.0 : $bx0 + ($bx1 - $bx0) * $i / ($n - 1.0)}]
+            set y [expr {$hi == $lo ? ($by0 + $by1) / 2.0 : $by1 - ($by1 - $by0) * ($v - $lo) / double($hi - $lo)}]
+            lappend points $x $y
+            incr i
+        }
+        if {$n == 1} {
+            lappend points {*}$points
+        }
+        .c create line {*}$points -fill $colour -tags {plot profile}
+    }
+    .c create text $bx0 [expr {$by1 + 2}] -anchor nw -text "$lo .. $hi" -fill gray70 \
+        -font TkSmallCaptionFont -tags {plot profile}
+}
+
+proc ::view::drawHistogram {key} {
+    .c delete histogram
+    if {$key eq ""} {
+        return
+    }
+    set region [lindex $key 1]
+    set title [expr {$region eq "" ? "histogram of the slice" : "histogram of region [interaction get selected]"}]
+    variable histogramShown
+    if {[lindex $histogramShown 0] ne $key} {
+        plotFrame histogram left "$title: counting"
+        return
+    }
+    lassign [plotFrame histogram left $title] bx0 by0 bx1 by1
+    set channels [lindex $histogramShown 1]
+    set gray [expr {[doc get pformat] eq "i16"}]
+    set peak 0
+    foreach bins $channels {
+        if {$bins ne ""} {
+            set peak [tcl::mathfunc::max $peak {*}[lindex $bins 3]]
+        }
+    }
+    if {$peak == 0} {
+        .c create text $bx0 $by0 -anchor nw -text "no pixel" -fill gray70 -tags {plot histogram}
+        return
+    }
+    # Counts on a logarithmic scale, so that small peaks still show.
+    set top [expr {log(1 + $peak)}]
+    lassign [lindex $channels 0] lo hi
+    foreach bins $channels colour [channelColours] {
+        lassign $bins lo hi size counts
+        set n [llength $counts]
+        set points {}
+        set i 0
+        foreach count $counts {
+            set x [expr {$bx0 + ($bx1 - $bx0) * ($i + 0.5) / $n}]
+            lappend points $x $by1 $x [expr {$by1 - ($by1 - $by0) * log(1 + $count) / $top}]
+            incr i
+        }
+        foreach {xa ya xb yb} $points {
+            .c create line $xa $ya $xb $yb -fill $colour -tags {plot histogram}
+        }
+    }
+    if {$gray} {
+        # The window's ramp, in stored values: black up to its start, white
+        # from its end on (raw2image's rule).
+        lassign [renderer rawWindow [view get level] [view get ww]] rawLevel rawWidth
+        set start [expr {$rawLevel - $rawWidth / 2}]
+        set end [expr {$start + $rawWidth}]
+        set span [expr {$hi - $lo + $size}]
+        foreach v [list $start $end] {
+            set x [expr {$bx0 + ($bx1 - $bx0) * ($v - $lo) / double($span)}]
+            set x [expr {min(max($x, $bx0 - 6), $bx1 + 6)}]
+            .c create line $x $by0 $x $by1 -fill orange -dash {4 2} -tags {plot histogram window}
+        }
+        set lo [doc modality $lo]
+        set hi [doc modality $hi]
+    }
+    .c create text $bx0 [expr {$by1 + 2}] -anchor nw -text $lo -fill gray70 \
+        -font TkSmallCaptionFont -tags {plot histogram}
+    .c create text $bx1 [expr {$by1 + 2}] -anchor ne -text $hi -fill gray70 \
+        -font TkSmallCaptionFont -tags {plot histogram}
 }

@@ -158,6 +158,13 @@ oo::class create ::view::View {
         my Changed
     }
 
+    # A scale of its own (1: one source pixel per screen pixel), about the
+    # centre: the pan names the point there.
+    method setScale {factor} {
+        set S(scale) $factor
+        my Changed
+    }
+
     method zoomCentre {factor} {
         my zoomAt [expr {$S(dw) / 2.0}] [expr {$S(dh) / 2.0}] $factor
     }
