@@ -47,6 +47,7 @@ set(PHOMAT_VIEWER_MODULES
   cine.tcl
   histogram.tcl
   profile.tcl
+  snapshot.tcl
   work.tcl
 )
 list(TRANSFORM PHOMAT_VIEWER_MODULES PREPEND ${PROJECT_SOURCE_DIR}/viewer/lib/)

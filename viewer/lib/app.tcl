@@ -67,7 +67,7 @@ proc ::view::main {argv} {
         if {[catch {
             set warnings [openDocument [dict get $options file] $options]
             view resize {*}[initialSize]
-            renderer draw
+            firstDrawing
             renderer savePng $app(png)
         } message]} {
             fail $message
@@ -97,6 +97,9 @@ proc ::view::main {argv} {
         }
     }
     view resize {*}[initialSize]
+    if {$failed eq "" && [catch firstDrawing message]} {
+        set failed $message
+    }
     buildWindow
     if {![doc isOpen]} {
         .c create text 20 20 -anchor nw -fill gray70 -tags hint \
@@ -150,7 +153,7 @@ proc ::view::openDocument {path options} {
         $new destroy
         openError $path $message $errorOptions
     }
-    set warnings [$new warnings]
+    set warnings [concat [dict get $options warnings] [$new warnings]]
     doc destroy
     rename $new ::view::doc
     # Whatever showed the old document is for the new one to replace.
@@ -203,7 +206,7 @@ proc ::view::autoWindow {how} {
     if {![doc isOpen] || [doc get pformat] ne "i16"} {
         return
     }
-    view setWindow {*}[doc autoWindow $how]
+    startAutoWindow $how
 }
 
 # The view starts at the picture's size, shrunk to fit the screen and never
@@ -243,7 +246,7 @@ proc ::view::fail {message} {
         puts stderr "phomat-view: $message"
         quit 1
     }
-    tk_messageBox -icon error -title "phomat-view" -message $message -parent .
+    messageBox -icon error -title "phomat-view" -message $message -parent .
 }
 
 # A warning: the picture is shown all the same.
@@ -254,7 +257,7 @@ proc ::view::warn {message} {
         puts stderr "phomat-view: warning: $message"
         return
     }
-    tk_messageBox -icon warning -title "phomat-view" -message $message -parent .
+    messageBox -icon warning -title "phomat-view" -message $message -parent .
 }
 
 # Every way out goes through here, so that no temporary file stays behind.

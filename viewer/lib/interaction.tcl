@@ -204,6 +204,9 @@ oo::class create ::view::Interaction {
         # The window does nothing to RGB pictures.
         set gray [expr {[::view::doc isOpen] && [::view::doc get pformat] eq "i16"}]
         set I(drag) [list right $x $y $level $width [expr {max(1.0, $width / 256.0)}] $gray]
+        # The user takes the window: an auto window still being found is
+        # out of date.
+        ::view::work cancel autoWindow
         ::view::renderer draft 1
     }
 

@@ -31,14 +31,14 @@ proc ::view::usage {} {
 # file, size; width height pformat slices slice (slice from 0) for the
 # document; level ww and windowSet (1 when -wl or -ww was given: it wins
 # over a file's window); scale angle xpan ypan mirrorh mirrorv method for
-# the view.
+# the view; warnings, for the user, of what was taken otherwise than given.
 proc ::view::parseArgs {argv} {
     variable valueOptions
     variable scaleMax
     variable numberLimit
     set o [dict create help 0 png {} file {} size {} width 0 height 0 pformat i16 \
         slices 0 slice 0 level 40 ww 400 windowSet 0 scale fit angle 0.0 xpan 0.0 ypan 0.0 \
-        mirrorh 0 mirrorv 0 method {}]
+        mirrorh 0 mirrorv 0 method {} warnings {}]
     set pngGiven 0
     set files {}
     set n [llength $argv]
@@ -106,8 +106,12 @@ proc ::view::parseArgs {argv} {
                 if {$option eq "-wl"} {
                     dict set o level $number
                 } else {
-                    # The width is at least 1, as the dialog makes it.
+                    # The width is at least 1, as the dialog makes it;
+                    # the user hears of it.
                     dict set o ww [expr {max(1, $number)}]
+                    if {$number < 1} {
+                        dict lappend o warnings [narrowWindowWarning "-ww $shown"]
+                    }
                 }
                 dict set o windowSet 1
             }

@@ -367,3 +367,21 @@ proc ::view::spanWindow {doc lo hi} {
 proc ::view::wholeIfExact {x} {
     expr {abs($x) < 1e15 && $x == round($x) ? round($x) : $x}
 }
+
+# The auto window of the slice shown (minmax or percentile), found by a job
+# and set once found, unless the slice or the window changed meanwhile:
+# the user's newer choice wins.
+proc ::view::startAutoWindow {how} {
+    set key [list [dict get [doc slice] key] [view get level] [view get ww]]
+    set current {apply {{key} {
+        expr {[::view::doc isOpen] && $key eq [list [dict get [::view::doc slice] key] \
+            [::view::view get level] [::view::view get ww]]}
+    }}}
+    work start autoWindow "auto window" [list ::view::doc autoWindow $how] \
+        [list apply {{current key window} {
+            if {[{*}$current $key]} {
+                ::view::view setWindow {*}$window
+            }
+        }} $current $key] \
+        [list {*}$current $key]
+}

@@ -109,6 +109,40 @@ namespace eval ::view {
     variable canvasVisibility {}
 }
 
+# The first drawing, before the main window opens: a view whose photo would
+# pass Tk's limit (a -scale far beyond the picture on a large view) is
+# refused once, here, with one message, rather than at each refresh. In
+# the window the view is fitted instead and the message returned as an
+# error for main to show; with --png it is the error.
+proc ::view::firstDrawing {} {
+    variable photoLimit
+    variable app
+    if {![doc isOpen]} {
+        return
+    }
+    set failed [catch {renderer draw} message options]
+    set plan [renderer get plan]
+    set bytes 0
+    if {$plan ne "" && [dict exists $plan size]} {
+        lassign [dict get $plan size] pw ph
+        set bytes [expr {4 * wide($pw) * $ph}]
+    }
+    if {$bytes < $photoLimit} {
+        if {$failed} {
+            return -code error -errorcode [dict get $options -errorcode] $message
+        }
+        return
+    }
+    set text "-scale [view get scale] would draw the view into a photo of $pw x $ph pixels,\
+        which would need $bytes bytes; Tk's limit is [expr {$photoLimit - 1}]"
+    if {$app(gui)} {
+        view fit
+        renderer draw
+        append text ": the picture is fitted instead"
+    }
+    error $text
+}
+
 # One notch of the wheel, up (-1) or down (1): in a volume it steps through
 # the slices and with Ctrl zooms about the pointer; a single picture zooms
 # either way.
@@ -270,6 +304,12 @@ proc ::view::labelLines {text} {
 proc ::view::measureLabel {text x y colour} {
     set id [.c create text [expr {$x + 3}] [expr {$y + 2}] -anchor nw -text $text -fill $colour \
         -font TkSmallCaptionFont -tags measure]
+    # Kept inside the view, so that a label at an edge can still be read
+    # (and is saved with the view).
+    lassign [.c bbox $id] bx0 by0 bx1 by1
+    set dx [expr {max(2 - $bx0, min(0, [view get dw] - 2 - $bx1))}]
+    set dy [expr {max(2 - $by0, min(0, [view get dh] - 2 - $by1))}]
+    .c move $id $dx $dy
     lassign [.c bbox $id] bx0 by0 bx1 by1
     set box [.c create rectangle [expr {$bx0 - 2}] [expr {$by0 - 1}] [expr {$bx1 + 2}] [expr {$by1 + 1}] \
         -fill black -outline {} -tags measure]
