@@ -323,6 +323,9 @@ namespace eval ::view {
     variable plotSize {280 120}
     variable plotMargin 8
 
+    # Columns of the histogram's plot: at most this many bins.
+    variable histogramColumns 260
+
     # {key result}: the last histogram computed, and what it was for.
     variable histogramShown {}
 }
@@ -354,9 +357,9 @@ proc ::view::drawPlots {} {
 }
 
 proc ::view::startHistogram {key region} {
-    variable plotSize
+    variable histogramColumns
     work start histogram "histogram" \
-        [list ::view::histogram ::view::doc $region [expr {[lindex $plotSize 0] - 20}]] \
+        [list ::view::histogram ::view::doc $region $histogramColumns] \
         [list apply {{key result} {
             set ::view::histogramShown [list $key $result]
             ::view::announce <<WorkChanged>>
