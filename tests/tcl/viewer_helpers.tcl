@@ -162,3 +162,54 @@ proc tissueLike {gray} {
     expr {$gray >= 115 && $gray <= 140}
 }
 
+
+# The statistics of a region computed here from every sample of the picture:
+# inside a box, or the ellipse inscribed in it, when the pixel centre is.
+# Source coordinates put pixel (c, r) on the square [c, c+1) x [r, r+1), so
+# its centre is (c + 0.5, r + 0.5).
+proc directStats {samples w h kind x0 y0 x1 y1} {
+    set left [expr {min($x0, $x1)}]
+    set right [expr {max($x0, $x1)}]
+    set top [expr {min($y0, $y1)}]
+    set bottom [expr {max($y0, $y1)}]
+    set cx [expr {($left + $right) / 2.0}]
+    set cy [expr {($top + $bottom) / 2.0}]
+    set rx [expr {($right - $left) / 2.0}]
+    set ry [expr {($bottom - $top) / 2.0}]
+    set inside {}
+    for {set r 0} {$r < $h} {incr r} {
+        for {set c 0} {$c < $w} {incr c} {
+            set x [expr {$c + 0.5}]
+            set y [expr {$r + 0.5}]
+            if {$kind eq "box"} {
+                set in [expr {$x >= $left && $x <= $right && $y >= $top && $y <= $bottom}]
+            } else {
+                set in [expr {(($x - $cx) / $rx) ** 2 + (($y - $cy) / $ry) ** 2 <= 1.0}]
+            }
+            if {$in} {
+                lappend inside [lindex $samples [expr {$r * $w + $c}]]
+            }
+        }
+    }
+    set n [llength $inside]
+    set mean [expr {double([tcl::mathop::+ {*}$inside]) / $n}]
+    set var 0.0
+    foreach v $inside {
+        set var [expr {$var + ($v - $mean) ** 2}]
+    }
+    format "%s: %d px  mean %.1f  sd %.1f  min %d  max %d" $kind $n $mean \
+        [expr {sqrt($var / $n)}] [tcl::mathfunc::min {*}$inside] [tcl::mathfunc::max {*}$inside]
+}
+
+# Drags with the tool of the key from one canvas point to another.
+proc dragTool {child key from to} {
+    $child eval [list event generate .c <Key-$key>]
+    lassign $from x0 y0
+    lassign $to x1 y1
+    $child eval [list event generate .c <ButtonPress-1> -x $x0 -y $y0]
+    $child eval [list event generate .c <B1-Motion> -x [expr {($x0 + $x1) / 2}] \
+        -y [expr {($y0 + $y1) / 2}] -state 0x100]
+    $child eval [list event generate .c <B1-Motion> -x $x1 -y $y1 -state 0x100]
+    $child eval [list event generate .c <ButtonRelease-1> -x $x1 -y $y1]
+    $child eval update
+}

@@ -156,7 +156,7 @@ proc ::view::sizeProposals {bytes} {
             lappend proposals [list {*}$size [expr {$bytes / $slice}]]
         }
     }
-    lsort -stable -integer -index 3 $proposals
+    lsort -integer -index 3 $proposals
 }
 
 # What the Open dialog says of a size for a file of the given bytes: {}
@@ -342,8 +342,9 @@ proc ::view::messageBox {args} {
     }
 }
 
-# Once Tk's message box holds the grab, its default button takes the focus
-# by force; tries again a little later while the box is still being made.
+# Once Tk's message box holds the grab, its default button (the one Tk
+# marks -default active) takes the focus by force, so that Return presses
+# it; tries again a little later while the box is still being made.
 proc ::view::focusMessageBox {tries} {
     variable boxOpen
     if {!$boxOpen || $tries <= 0} {
@@ -351,7 +352,13 @@ proc ::view::focusMessageBox {tries} {
     }
     set box .__tk__messagebox
     if {[winfo exists $box] && [winfo ismapped $box] && [grab current] eq $box} {
-        focus -force [focus -lastfor $box]
+        set target $box
+        foreach button [winfo children $box] {
+            if {[winfo class $button] in {Button TButton} && [$button cget -default] eq "active"} {
+                set target $button
+            }
+        }
+        focus -force $target
         return
     }
     after 10 [list ::view::focusMessageBox [expr {$tries - 1}]]

@@ -28,6 +28,9 @@ proc ::view::screenPhoto {} {
     raise .
     update idletasks
     for {set waited 0} {$waited < $snapshotWait} {incr waited 10} {
+        # A round trip to the server first, so that the visibility it last
+        # sent has arrived.
+        winfo pointerxy .
         update
         if {$canvasVisibility eq "VisibilityUnobscured"} {
             break
