@@ -1,6 +1,10 @@
 # The viewer's auto window (x, p) and region statistics on whole slices of
 # 512 x 512 and 2048 x 2048 samples, with no display:
 #     tclsh8.6 bench/viewer_stats.tcl ?-repeat N? ?-before DIR?
+# The last table runs the same work as the window does, as a job in slices
+# after idle (work.tcl), with a timer due every millisecond beside it: the
+# longest gap between two runs of the timer is the longest time the event
+# loop was kept from events.
 # DIR is the viewer/lib of another revision, for example
 #     git archive HEAD~3 viewer/lib | tar -x -C /tmp/before
 #     tclsh8.6 bench/viewer_stats.tcl -before /tmp/before/viewer/lib
@@ -51,10 +55,13 @@ proc statsInterp {dir} {
     set child [interp create]
     $child eval {namespace eval ::view {}}
     set owners [file exists [file join $dir app.tcl]]
-    set modules [expr {$owners ? {constants checks options picture stats measure}
+    set modules [expr {$owners ? {constants checks options work picture stats measure}
                                 : {state options picture stats measure}}]
     foreach module $modules {
-        $child eval [list source [file join $dir $module.tcl]]
+        # Revisions before the jobs have no work.tcl.
+        if {[file exists [file join $dir $module.tcl]]} {
+            $child eval [list source [file join $dir $module.tcl]]
+        }
     }
     $child eval [list set ::owners $owners]
     $child eval {
@@ -75,6 +82,34 @@ proc statsInterp {dir} {
                 return [::view::doc autoWindow $how]
             }
             ::view::autoWindow $how
+        }
+        # Runs script as a job of the event loop, beside a timer due every
+        # millisecond; returns its result, the ms it took and the longest
+        # gap between two runs of the timer in ms.
+        proc asJob {script} {
+            if {[info commands ::view::work] eq ""} {
+                ::view::Worker create ::view::work
+            }
+            set ::finished 0
+            set t0 [clock microseconds]
+            ::view::work start bench bench $script {apply {{result} {
+                set ::jobResult $result
+                set ::finished 1
+            }}}
+            set ::last [clock microseconds]
+            set ::longest 0
+            proc tick {} {
+                set now [clock microseconds]
+                set ::longest [expr {max($::longest, $now - $::last)}]
+                set ::last $now
+                set ::tickId [after 1 tick]
+            }
+            tick
+            vwait ::finished
+            after cancel $::tickId
+            # A job done before the timer's first run kept it waiting too.
+            set ::longest [expr {max($::longest, [clock microseconds] - $::last)}]
+            list $::jobResult [expr {([clock microseconds] - $t0) / 1000.0}] [expr {$::longest / 1000.0}]
         }
         # A region given by its first and last pixel.
         proc region {kind c0 r0 c1 r1} {
@@ -138,5 +173,37 @@ foreach size {512 2048} {
     dict for {name child} $children {
         interp delete $child
     }
+    file delete $path
+}
+
+# The whole-slice box as the window computes it: in slices after idle.
+set jobCases {
+    "box, whole slice" {region box 0 0 $w $h}
+    "auto percentiles" {auto percentile}
+}
+puts ""
+puts [format "%-18s %-10s %10s %18s  %s" "as a job" size "total ms" "longest block ms" "result as at once"]
+foreach size {512 2048} {
+    set path [file join [expr {[info exists env(TMPDIR)] ? $env(TMPDIR) : "/tmp"}] phomat-stats-[pid]-$size.raw]
+    makeSlice $path $size $size
+    set child [statsInterp [file join $top viewer lib]]
+    foreach {label script} $jobCases {
+        set script [string map [list {$w} [expr {$size - 1}] {$h} [expr {$size - 1}]] $script]
+        set totals {}
+        set longest 0
+        set same 1
+        for {set i 0} {$i < $repeat} {incr i} {
+            $child eval [list openSlice $path $size $size]
+            set direct [$child eval $script]
+            $child eval [list openSlice $path $size $size]
+            lassign [$child eval [list asJob $script]] result total block
+            lappend totals $total
+            set longest [expr {max($longest, $block)}]
+            set same [expr {$same && $result eq $direct}]
+        }
+        puts [format "%-18s %-10s %10.1f %18.1f  %s" $label ${size}x$size [median $totals] $longest \
+            [expr {$same ? "same" : "DIFFERENT"}]]
+    }
+    interp delete $child
     file delete $path
 }

@@ -24,7 +24,8 @@ oo::class create ::view::Worker {
     # State:
     #  jobs   name -> dict of label, valid (a script: the job is dropped when
     #         it gives false before a slice), done (a command prefix given
-    #         the result), after (the id of the next slice), done fraction
+    #         the result), coroutine, after (the id of the next slice), and
+    #         fraction (how far it has got, 0 to 1)
     #  serial a number for each job's coroutine
     #  until  clock milliseconds at which the running slice should yield
     #  slices slices run so far, by all jobs (the tests count them)
@@ -40,8 +41,9 @@ oo::class create ::view::Worker {
 
     # Starts a job named name, replacing one of that name: a newer request
     # wins over work that is out of date. The body runs in a coroutine; its
-    # result is given to the done command, unless valid turns false first.
-    method start {name label body done {valid 1}} {
+    # result is given to the done command, unless valid (a script; {} for
+    # none) turns false first.
+    method start {name label body done {valid {}}} {
         my cancel $name
         set coroutine ::view::jobs::job[incr W(serial)]
         coroutine $coroutine apply {{body} {
@@ -107,7 +109,8 @@ oo::class create ::view::Worker {
             return
         }
         set job [dict get $W(jobs) $name]
-        if {[catch {uplevel #0 [dict get $job valid]} valid] || !$valid} {
+        set valid [dict get $job valid]
+        if {$valid ne "" && ([catch {uplevel #0 $valid} valid] || !$valid)} {
             my cancel $name
             return
         }
