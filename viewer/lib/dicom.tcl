@@ -39,12 +39,19 @@
 #                            decodes info's file with gdcmconv --raw into a
 #                            new file in dir; returns the slice dicts of its
 #                            frames (path: the decoded file, source: the file
-#                            as it came). With -command it returns at once
-#                            and runs the event loop's way: cmd is called
-#                            with "ok frames" or "error message" when
+#                            as it came). With -command it returns a token at
+#                            once and runs the event loop's way: cmd is
+#                            called with "ok frames" or "error message" when
 #                            gdcmconv ends, and "progress seconds" each
-#                            second while it runs. The decoded file belongs
-#                            to the caller (dir is its to remove).
+#                            second while it runs (a file that needs no
+#                            decoding gives "ok frames" at idle). The decoded
+#                            file belongs to the caller (dir is its to
+#                            remove).
+#   dicom::needDecoder info  refuses (DECODER) a slice whose samples need
+#                            gdcmconv when none is on PATH
+#   dicom::cancel token      stops that decode: gdcmconv is ended, its file
+#                            removed, and cmd is not called; 1 when it was
+#                            still under way
 #   dicom::extractSlice info dir
 #                            writes the frame's samples as a new raw file in
 #                            dir for raw2image; returns dict path pformat a b
@@ -120,7 +127,7 @@
 
 namespace eval ::dicom {
     namespace export probe header read frames scan seriesSlices around series \
-        decoder decode extractSlice extract tags printable
+        decoder needDecoder decode cancel extractSlice extract tags printable
 
     variable home [file join [file dirname [file normalize [info script]]] dicom]
 
