@@ -25,7 +25,7 @@ libgdcm-tools):
           short=N      the pixel data without the last N bytes of samples
           slope intercept center width spacing position orientation
           instance series modality description number thickness between
-          patient sop charset
+          patient patientid studydate studydescription sop charset
                        the header elements; several values are joined by "/"
                        (center=40/400); a damaged number is written as
                        given, with VR LO where pydicom refuses it
@@ -97,9 +97,12 @@ ENHANCED_CT_STORAGE = "1.2.840.10008.5.1.4.1.1.2.1"
 # written too): keyword, tag, VR.
 TEXT_ELEMENTS = {
     "charset": (0x00080005, "CS"),
+    "studydate": (0x00080020, "DA"),
     "modality": (0x00080060, "CS"),
+    "studydescription": (0x00081030, "LO"),
     "description": (0x0008103E, "LO"),
     "patient": (0x00100010, "PN"),
+    "patientid": (0x00100020, "LO"),
     "thickness": (0x00180050, "DS"),
     "between": (0x00180088, "DS"),
     "series": (0x0020000E, "UI"),

@@ -97,10 +97,12 @@ proc ::dicom::cancel {token} {
     set pipe [dict get $entry pipe]
     if {$pipe ne ""} {
         fileevent $pipe readable {}
-        # gdcmconv by its own process id; then the close reaps it.
+        # gdcmconv by its own process id; the close then waits for it to
+        # end, so that no process is left behind.
         foreach id [pid $pipe] {
             catch {exec kill -TERM $id}
         }
+        fconfigure $pipe -blocking 1
         catch {close $pipe}
         file delete [dict get $entry out]
     }
