@@ -57,6 +57,9 @@ proc ::view::dicomOpening {path settings} {
 
 proc ::view::FolderOpening {dir settings} {
     set name [quoted $dir]
+    if {[dict get $settings single]} {
+        error "-single keeps a DICOM file alone; $name is a folder"
+    }
     # An index made before (another series chosen from the list) was read
     # and its warnings given then.
     set again [expr {[dict exists $settings index] && [dict get $settings index] ne ""}]
@@ -102,6 +105,10 @@ proc ::view::FolderOpening {dir settings} {
 }
 
 proc ::view::FileOpening {path settings} {
+    if {[dict get $settings series] ne ""} {
+        error "-series chooses a series of a folder; [quoted $path] is a file\
+            (open its folder, or the file alone)"
+    }
     set info [dicom::header $path]
     set alone [dict create slices [dicom::frames $info] first 0 index {} chosen {} \
         choice {} alone 1 warnings {}]
