@@ -12,8 +12,8 @@
 #                            every transfer syntax it knows; "decode" names
 #                            the syntax when the pixels need gdcmconv
 #   dicom::read path         the same, but refuses a file whose pixels need
-#                            decoding or that holds several frames (what the
-#                            viewer of today can show)
+#                            decoding or that holds several frames (for a
+#                            caller that shows single uncompressed frames)
 #   dicom::frames info       the slice dicts of every frame of info's file,
 #                            each with its own values where the file gives
 #                            them per frame (Enhanced CT/MR functional groups)
@@ -30,8 +30,9 @@
 #                            series (n) and at (the slice of the file's first
 #                            frame in seriesSlices)
 #   dicom::series dir        the slices of the one series in a folder, in
-#                            order (the viewer of today): refuses a folder of
-#                            several series, and stops at a damaged file
+#                            order (for a caller that takes one series and
+#                            no warnings): refuses a folder of several
+#                            series, and stops at a damaged file
 #
 # Pixels
 #   dicom::decoder           the gdcmconv found on PATH, or {}
@@ -58,8 +59,9 @@
 #                            (decodes first, synchronously, when the frame
 #                            needs it, and removes the decoded file after)
 #   dicom::extract info outfile
-#                            the same into a file the caller made (the viewer
-#                            of today); refuses a frame that needs decoding
+#                            the same into a file the caller made (the
+#                            viewer's slice files); refuses a frame that
+#                            needs decoding
 #
 # For a panel
 #   dicom::tags info         {label value ...} of the basic tags, the text

@@ -1,15 +1,24 @@
-# The document: what is open (a raw file of one or more slices, a DICOM file
-# or a DICOM folder), the slice shown, and access to its samples. raw2image
-# reads a picture from the start of a file, so every slice but the one of a
+# The document: what is open (a raw file of one or more slices, a DICOM
+# file, its series or a DICOM folder's series: opening.tcl says which
+# slices), the slice shown, and access to its samples. raw2image reads a
+# picture from the start of a file, so every slice but the one of a
 # single-slice raw file is handed to it in a private temporary file; the
 # readout, the statistics and the auto window read the samples from that
-# same file, never from a list of them.
+# same file, never from a list of them. While inverted, raw2image is handed
+# a copy with every sample turned round instead, and the line that keeps
+# the values; the readers keep the true file.
+#
+# Files whose samples gdcmconv must decode go through the document's
+# DecodeQueue (decodes.tcl); in the window a slice is shown only once its
+# file is decoded, and the slice shown until then stays.
 #
 # One Document object stands for one open picture (an empty one for none):
 # opening another file makes a new object, and the old one, with its
 # temporary files, goes only once the new one has opened. Only this module
-# writes a document's state; a change of slice is announced with the
-# virtual event <<SliceChanged>> on the main window.
+# writes a document's state; it announces on the main window a change of
+# slice (<<SliceChanged>>), the progress of its decodes (<<DocumentBusy>>)
+# and a slice asked for that could not be decoded (<<DecodeFailed>>, the
+# message as the event's data).
 
 namespace eval ::view {
     # Documents made so far: each has its own number, so that what was
