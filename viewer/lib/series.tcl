@@ -72,9 +72,14 @@ proc ::view::seriesChanged {} {
     $w.list delete [$w.list children {}]
     set index [expr {[doc isOpen] && [doc get kind] eq "dicom" ? [doc get index] : ""}]
     if {$index eq ""} {
-        $w.what configure -text [expr {[doc isOpen] ?
-            "[printable [file tail [doc get path]]] was opened alone: there is no series list"
-            : "no picture open"}]
+        if {![doc isOpen]} {
+            set text "no picture open"
+        } elseif {[doc get kind] eq "raw"} {
+            set text "[printable [file tail [doc get path]]] is a raw file: it has no series"
+        } else {
+            set text "[printable [file tail [doc get path]]] was opened alone: there is no series list"
+        }
+        $w.what configure -text $text
         $w.buttons.open state disabled
         return
     }
