@@ -9,7 +9,7 @@ namespace eval ::view {
     # the owners' state after each drawing: mirrorh mirrorv method tool
     # profile histogram.
     variable menuState
-    array set menuState {mirrorh 0 mirrorv 0 method {} tool pan profile 0 histogram 0}
+    array set menuState {mirrorh 0 mirrorv 0 method {} tool pan invert 0 profile 0 histogram 0}
 
     # What the window shows now, by part (status, title, readout,
     # measurements), so that a drawing that changes none of it costs Tk
@@ -176,12 +176,14 @@ proc ::view::drawn {args} {
     }
     set cursor [toolCursor [interaction get tool]]
     show cursor $cursor [list .c configure -cursor $cursor]
+    set menuState(invert) [doc get invert]
 }
 
 proc ::view::status {} {
     # With no picture there is no scale to show, nor a window to apply.
     if {![doc isOpen]} {
-        show status "no picture open" {.status configure -text "no picture open"}
+        set line [join [list "no picture open" {*}[statusNotes]] "  "]
+        show status $line [list .status configure -text $line]
         return
     }
     set parts {}
@@ -208,6 +210,7 @@ proc ::view::status {} {
     if {[interaction get tool] ne "pan"} {
         lappend parts "tool [interaction get tool]"
     }
+    lappend parts {*}[statusNotes]
     if {[cine playing]} {
         lappend parts "cine [number [cine get rate]]/s"
     }
@@ -216,7 +219,7 @@ proc ::view::status {} {
     }
     set line [join $parts "  "]
     show status $line [list .status configure -text $line]
-    set title "[printable [file tail [doc get path]]] ([doc get width] x [doc get height]\
+    set title "[printable [doc name]] ([doc get width] x [doc get height]\
         [doc get pformat]) - phomat-view"
     show title $title [list wm title . $title]
 }
