@@ -215,7 +215,7 @@ proc ::view::openDialog {} {
     }
     set info "[printable [file tail $path]]: $bytes bytes"
     if {$proposals eq ""} {
-        append info "; no square size divides them"
+        append info "; no size to propose divides them"
     }
     set values [form "Open [printable [file tail $path]]" [list \
         "Width" $w "Height" $h "Format (i16 or rgb)" $format \

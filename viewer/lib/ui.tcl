@@ -323,7 +323,7 @@ proc ::view::measureLabel {text x y colour} {
 
 namespace eval ::view {
     # Size of each plot over the picture, and its margin from the edges.
-    variable plotSize {280 120}
+    variable plotSize {280 130}
     variable plotMargin 8
 
     # Columns of the histogram's plot: at most this many bins.
@@ -385,9 +385,11 @@ proc ::view::plotFrame {tag corner title} {
     set y0 [expr {$dh - $plotMargin - $ph}]
     .c create rectangle $x0 $y0 [expr {$x0 + $pw}] [expr {$y0 + $ph}] -fill gray10 \
         -outline gray50 -tags [list plot $tag]
-    .c create text [expr {$x0 + 4}] [expr {$y0 + 2}] -anchor nw -text $title -fill white \
-        -font TkSmallCaptionFont -width [expr {$pw - 8}] -tags [list plot $tag]
-    list [expr {$x0 + 10}] [expr {$y0 + 30}] [expr {$x0 + $pw - 10}] [expr {$y0 + $ph - 16}]
+    set id [.c create text [expr {$x0 + 4}] [expr {$y0 + 2}] -anchor nw -text $title -fill white \
+        -font TkSmallCaptionFont -width [expr {$pw - 8}] -tags [list plot $tag]]
+    # The plot starts below the title, however many lines it wraps to.
+    set top [expr {max($y0 + 30, [lindex [.c bbox $id] 3] + 4)}]
+    list [expr {$x0 + 10}] $top [expr {$x0 + $pw - 10}] [expr {max($top + 20, $y0 + $ph - 16)}]
 }
 
 # The colours of the channels of a plot.
