@@ -15,7 +15,7 @@ namespace eval ::view {
         Open        File   "Open..."             {<Control-o>}  Ctrl+O  ::view::openDialog {}
         OpenFolder  File   "Open DICOM folder..." {<Control-O>} Ctrl+Shift+O ::view::openFolderDialog {}
         SeriesList  File   "Series list..."      {<Key-S>}      S       ::view::seriesWindow {}
-        Save        File   "Save PNG..."         {<Control-s>}  Ctrl+S  ::view::saveDialog {}
+        Save        File   "Save view as shown (PNG)..." {<Control-s>} Ctrl+S ::view::saveDialog {}
         Quit        File   "Quit"                {<Control-q>}  Ctrl+Q  ::view::quit {}
 
         Fit         View   "Fit"                 {<Key-f>}      f       {::view::view fit} {}
@@ -86,7 +86,7 @@ namespace eval ::view {
         CineFaster  View   "Play faster"         {<Key-greater>} ">"    {::view::cine step 1} {}
         CineSlower  View   "Play slower"         {<Key-less>}   "<"     {::view::cine step -1} {}
         CineRate    View   "Cine rate..."        {<Control-k>}  Ctrl+K  ::view::cineDialog {}
-        SavePicture File   "Save picture alone as PNG..." {<Control-S>} Ctrl+Shift+S
+        SavePicture File   "Save picture alone (PNG)..." {<Control-S>} Ctrl+Shift+S
             {::view::saveDialog picture} {}
     }
     unset digit name label level width key
