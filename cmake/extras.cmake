@@ -51,6 +51,7 @@ set(PHOMAT_VIEWER_MODULES
   # viewer-tools' modules
   cine.tcl
   histogram.tcl
+  plots.tcl
   profile.tcl
   snapshot.tcl
   work.tcl
