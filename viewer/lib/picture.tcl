@@ -36,6 +36,9 @@ oo::class create ::view::Document {
     #  fileWindow the file's own window {level width}, {} when it has none
     #  temps      the temporary files of this document
     #  readChan   channel on sliceFile for reading samples, {} when closed
+    #  spare      raw volumes: {slice file} of the slice made ready ahead in
+    #             a file of its own ({} {} until one is)
+    #  ahead      the after id of the next slice's preparation, {} for none
     #  sample     {slice col row values} of the last sample read
     #  warnings   what the user is told on opening (a raw file too long)
     variable D
@@ -44,7 +47,7 @@ oo::class create ::view::Document {
         array set D {
             path {} kind none width 0 height 0 pformat i16 slices 0 slice -1 first 0
             series {} extracted {} sliceFile {} slope 1 intercept 0 unit {} spacing {}
-            fileWindow {} temps {} readChan {} sample {} warnings {}
+            fileWindow {} temps {} readChan {} sample {} warnings {} spare {{} {}} ahead {}
         }
         set D(serial) [incr ::view::documents]
         if {$path eq ""} {
@@ -74,6 +77,7 @@ oo::class create ::view::Document {
     }
 
     destructor {
+        after cancel $D(ahead)
         my CloseChannel
         foreach path $D(temps) {
             ::view::removeTempFile $path
@@ -187,6 +191,7 @@ oo::class create ::view::Document {
     # picture's size has been found acceptable.
     method load {} {
         my LoadSlice $D(first)
+        my PrepareLater [expr {$D(first) + 1}] [expr {$D(first) - 1}]
     }
 
     # ------------------------------------------------------------ slices
@@ -195,8 +200,10 @@ oo::class create ::view::Document {
         if {$k == $D(slice) || $k < 0 || $k >= $D(slices)} {
             return
         }
+        set step [expr {$k > $D(slice) ? 1 : -1}]
         my LoadSlice $k
         event generate . <<SliceChanged>>
+        my PrepareLater [expr {$k + $step}] [expr {$k - $step}]
     }
 
     # Steps through the slices of a volume; the first and last stay put.
@@ -211,35 +218,101 @@ oo::class create ::view::Document {
     method LoadSlice {k} {
         my CloseChannel
         if {$D(kind) eq "dicom"} {
-            # Each slice is extracted once: going back to it costs nothing.
-            if {![dict exists $D(extracted) $k]} {
-                set file [my NewTempFile]
-                set info [lindex $D(series) $k]
-                set format [dicom::extract $info $file]
-                set where [dict get $info path]
-                dict set D(extracted) $k [list $file [dict get $format pformat] \
-                    [::view::fileNumber $where "rescale slope" [dict get $format a] 1e-12] \
-                    [::view::fileNumber $where "rescale intercept" [dict get $format b]]]
-            }
+            my Extract $k
             lassign [dict get $D(extracted) $k] D(sliceFile) D(pformat) D(slope) D(intercept)
         } elseif {$D(slices) == 1} {
             set D(sliceFile) $D(path)
         } else {
-            if {$D(sliceFile) eq ""} {
-                set D(sliceFile) [my NewTempFile]
+            # Into the spare file, unless it was made ready ahead; then the
+            # files change roles. A copy that fails leaves the file of the
+            # slice shown as it was.
+            if {[lindex $D(spare) 0] ne $k} {
+                my CopyToSpare $k
             }
-            set bytes [expr {wide($D(width)) * $D(height) * [::view::sampleBytes $D(pformat)]}]
-            set in [::view::openForReading $D(path)]
-            set out [open $D(sliceFile) wb]
-            try {
-                chan seek $in [expr {$k * $bytes}]
-                chan copy $in $out -size $bytes
-            } finally {
-                close $in
-                close $out
-            }
+            set ready [lindex $D(spare) 1]
+            set D(spare) [list {} $D(sliceFile)]
+            set D(sliceFile) $ready
         }
         set D(slice) $k
+    }
+
+    # Each DICOM slice is extracted once: going back to it costs nothing.
+    method Extract {k} {
+        if {[dict exists $D(extracted) $k]} {
+            return
+        }
+        set file [my NewTempFile]
+        set info [lindex $D(series) $k]
+        set format [dicom::extract $info $file]
+        set where [dict get $info path]
+        dict set D(extracted) $k [list $file [dict get $format pformat] \
+            [::view::fileNumber $where "rescale slope" [dict get $format a] 1e-12] \
+            [::view::fileNumber $where "rescale intercept" [dict get $format b]]]
+    }
+
+    # Slice k of a raw volume into the spare file (made on first use). The
+    # file holds a slice or nothing: it is written over, not truncated
+    # (every slice has the same size), which spares the file system freeing
+    # and finding its blocks again, in large buffers. Should the file have
+    # shrunk since it was opened, the copy is refused and the spare holds
+    # no slice.
+    method CopyToSpare {k} {
+        set file [lindex $D(spare) 1]
+        set D(spare) [list {} $file]
+        if {$file eq ""} {
+            set file [my NewTempFile]
+            set D(spare) [list {} $file]
+        }
+        set bytes [expr {wide($D(width)) * $D(height) * [::view::sampleBytes $D(pformat)]}]
+        set in [::view::openForReading $D(path)]
+        try {
+            set out [open $file {WRONLY BINARY}]
+            try {
+                chan configure $in -buffersize 1048576
+                chan configure $out -buffersize 1048576
+                chan seek $in [expr {$k * $bytes}]
+                set copied [chan copy $in $out -size $bytes]
+            } finally {
+                close $out
+            }
+        } finally {
+            close $in
+        }
+        if {$copied != $bytes} {
+            error "couldn't read [::view::quoted $D(path)]: slice [expr {$k + 1}] lacks\
+                [expr {$bytes - $copied}] of its $bytes bytes (the file shrank since it was opened)"
+        }
+        set D(spare) [list $k $file]
+    }
+
+    # Prepares a slice after idle (after the drawing of the slice shown),
+    # so that a step there needs no copy or extraction: the first of the
+    # slices given that exists (the next in the direction of the last step,
+    # else the one behind, at the ends), one slice at most, and a step
+    # before it ran cancels it.
+    method PrepareLater {args} {
+        after cancel $D(ahead)
+        set D(ahead) {}
+        foreach k $args {
+            if {$k >= 0 && $k < $D(slices) && $k != $D(slice)} {
+                set D(ahead) [after idle [list [namespace which my] Prepare $k]]
+                return
+            }
+        }
+    }
+
+    # A failure here says nothing: the user asked for no slice yet, and
+    # showing the slice will report it.
+    method Prepare {k} {
+        set D(ahead) {}
+        if {$k == $D(slice)} {
+            return
+        }
+        if {$D(kind) eq "dicom"} {
+            catch {my Extract $k}
+        } elseif {[lindex $D(spare) 0] ne $k} {
+            catch {my CopyToSpare $k}
+        }
     }
 
     # A temporary file of this document, removed with it.
