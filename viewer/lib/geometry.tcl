@@ -260,9 +260,13 @@ proc ::view::geometry::solveAxis {S D sigma p s} {
     set n0 [expr {int(floor($p + 0.5 - $sigma * ($target - $half) / $s))}]
     set best {}
     # The next whole pan moves the centre a source pixel further along the
-    # box, should rounding have left it short.
+    # box, should rounding have left it short. Of two lattice pans equally
+    # near, the one below the pan asked comes first: where the pan asked
+    # puts pixel centres exactly on source edges, it moves them into the
+    # pixel after the edge, the one whose half-open square holds them, so
+    # that at whole zooms the drawing is the rule's even then.
     foreach {n dm} [concat {*}[lmap n [list $n0 [expr {$n0 - 1}]] {
-            list $n 0 $n 1 $n -1 $n 2 $n -2}]] {
+            list $n 0 $n [expr {-$sigma}] $n $sigma $n [expr {-2 * $sigma}] $n [expr {2 * $sigma}]}]] {
         set m [expr {round(2.0 * $sigma * $s * ($p - $n + 0.5)) + $dm}]
         set pd [expr {$n - 0.5 + $sigma * $m / (2.0 * $s)}]
         lassign [axisBox $S $D $sigma $pd $s] X0 X1
@@ -518,9 +522,11 @@ proc ::view::geometry::directPlan {m} {
         set my [directAxis $sh $fh $k]
         if {$mx < $tieMargin || $my < $tieMargin} continue
         # The pan drawn for a photo at ox is (2 ox + fw + 1 - dw) / 2k - 0.5;
-        # the picture's centre goes where scale s puts it.
-        set ox [expr {int(round(($k * (2 * $s * $px / $k + 1) + $dw - $fw - 1) / 2.0))}]
-        set oy [expr {int(round(($k * (2 * $s * $py / $k + 1) + $dh - $fh - 1) / 2.0))}]
+        # the picture's centre goes where scale s puts it. Half way between
+        # two places, the one left (above) takes pixel centres on the
+        # picture's edges into the pixels whose half-open squares hold them.
+        set ox [expr {int(ceil(($k * (2 * $s * $px / $k + 1) + $dw - $fw - 1) / 2.0 - 0.5))}]
+        set oy [expr {int(ceil(($k * (2 * $s * $py / $k + 1) + $dh - $fh - 1) / 2.0 - 0.5))}]
         dict set m s $k
         dict set m px [expr {(2 * $ox + $fw + 1 - $dw) / (2.0 * $k) - 0.5}]
         dict set m py [expr {(2 * $oy + $fh + 1 - $dh) / (2.0 * $k) - 0.5}]
