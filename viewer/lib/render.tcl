@@ -35,10 +35,10 @@ oo::class create ::view::Renderer {
     #                    and the {slice window} it holds
     #  framed framedKey  the same inside a transparent frame one pixel wide
     #  draftSource draftSourceKey  photo of the slice reduced for drafts,
-    #                    and the {slice window width height} it holds
+    #                    and the {slice level width rw rh} it holds
     #  draftPadded draftPaddedKey  the same inside an opaque black margin,
-    #                    and {slice window width height a b}: a and b
-    #                    pixels of margin left and right, above and below
+    #                    and {slice level width rw rh a b}: a and b pixels
+    #                    of margin left and right, above and below
     #  shown shownKey    the photo on the canvas, and what it was drawn from
     #  plan planKey      the drawing plan, and the view it was made for
     #  draftPlan         the plan of the draft of that view, {} until a
@@ -201,7 +201,7 @@ oo::class create ::view::Renderer {
         lassign [dict get $R(plan) size] fw fh
         set key [list direct [dict get $slice key] $rawLevel $rawWidth $fw $fh]
         if {$key ne $R(shownKey)} {
-            $R(shown) configure -width $fw -height $fh
+            my Resize $R(shown) $fw $fh
             my Raw2image $R(shown) $slice $rawLevel $rawWidth
             set R(shownKey) $key
         }
@@ -220,7 +220,7 @@ oo::class create ::view::Renderer {
             if {$R(source) eq ""} {
                 set R(source) [image create photo]
             }
-            $R(source) configure -width $w -height $h
+            my Resize $R(source) $w $h
             my Raw2image $R(source) $slice $rawLevel $rawWidth
             set R(sourceKey) $skey
         }
@@ -246,7 +246,7 @@ oo::class create ::view::Renderer {
         if {$key eq $R(shownKey)} {
             return 0
         }
-        $R(shown) configure -width $pw -height $ph
+        my Resize $R(shown) $pw $ph
         ::phomat::transform $from $R(shown) {*}$options
         set R(shownKey) $key
         return 1
@@ -268,11 +268,11 @@ oo::class create ::view::Renderer {
             if {$R(draftSource) eq ""} {
                 set R(draftSource) [image create photo]
             }
-            $R(draftSource) configure -width $rw -height $rh
+            my Resize $R(draftSource) $rw $rh
             my Raw2image $R(draftSource) $slice $rawLevel $rawWidth
             set R(draftSourceKey) $skey
         }
-        set pkey [list $skey $a $b]
+        set pkey [list {*}$skey $a $b]
         if {$pkey ne $R(draftPaddedKey)} {
             if {$R(draftPadded) eq ""} {
                 set R(draftPadded) [image create photo]
@@ -292,7 +292,7 @@ oo::class create ::view::Renderer {
         set key [list draft $pkey $pw $ph {*}$options]
         set R(place) [dict get $plan place]
         if {$key ne $R(shownKey)} {
-            $R(shown) configure -width $pw -height $ph
+            my Resize $R(shown) $pw $ph
             ::phomat::transform $R(draftPadded) $R(shown) {*}$options
             set R(shownKey) $key
         }
@@ -309,6 +309,14 @@ oo::class create ::view::Renderer {
 
     method Whole {x} {
         expr {round(max(-2147483648.0, min(2147483647.0, $x)))}
+    }
+
+    # A photo's size is set only when it changes: setting it costs Tk a
+    # millisecond or two on a large photo even when it stays.
+    method Resize {photo w h} {
+        if {[image width $photo] != $w || [image height $photo] != $h} {
+            $photo configure -width $w -height $h
+        }
     }
 
     method Raw2image {photo slice rawLevel rawWidth} {
