@@ -150,10 +150,19 @@ long WaitingIn(pid_t tid) {
     return number;
 }
 
-// Waits up to five seconds until the thread waits in the call.
+// Waits up to five seconds until the thread waits in the call. Under a
+// user-mode emulator (the arm64 stage's qemu) the file shows the host's
+// call numbers, so a thread seen in one and the same call for 50 ms running
+// counts too: the reader makes no other call that waits.
 bool WaitUntilIn(pid_t tid, long call) {
+    long last = -1;
+    int same = 0;
     for (int i = 0; i < 5000; ++i) {
-        if (WaitingIn(tid) == call) return true;
+        const long now = WaitingIn(tid);
+        if (now == call) return true;
+        same = (now >= 0 && now == last) ? same + 1 : 0;
+        if (same >= 50) return true;
+        last = now;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return false;
@@ -190,7 +199,13 @@ TEST_F(RawFileTest, SignalsWithoutRestartInterruptNoWait) {
                 // Blocks until the reader opens; then the reader waits in read.
                 fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
             }
-            if (!WaitUntilIn(reader, c.call)) return;
+            if (!WaitUntilIn(reader, c.call)) {
+                // Let the reader go (end of file), so that the test fails
+                // rather than waits for ever.
+                if (fd < 0) fd = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+                if (fd >= 0) close(fd);
+                return;
+            }
             pthread_kill(readerThread, SIGUSR1);
             while (signalsTaken.load() == taken) std::this_thread::sleep_for(std::chrono::milliseconds(1));
             signalled = true;
