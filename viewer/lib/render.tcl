@@ -311,8 +311,9 @@ oo::class create ::view::Renderer {
         expr {round(max(-2147483648.0, min(2147483647.0, $x)))}
     }
 
-    # A photo's size is set only when it changes: setting it costs Tk a
-    # millisecond or two on a large photo even when it stays.
+    # A photo's size is set only when it changes: setting it costs Tk some
+    # milliseconds on a large photo even when it stays (about 4 at 2048²),
+    # and a shown photo is displayed anew.
     method Resize {photo w h} {
         if {[image width $photo] != $w || [image height $photo] != $h} {
             $photo configure -width $w -height $h
