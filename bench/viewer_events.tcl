@@ -171,7 +171,8 @@ proc keyCost {child keyA keyB} {
 # key once the work of the one before is done (the update after a key runs
 # what the viewer does at idle, such as making the next slice ready).
 # Medians of the ms from the key to the end of its drawing (<<Drawn>>), and
-# of the ms the event loop stayed busy after the key, all of that included.
+# of the ms the event loop stayed busy after the key, all of that included;
+# then the longest of those busy times.
 proc sliceSteps {child} {
     $child eval {bind . <<Drawn>> {+set ::drawnAt [clock microseconds]}}
     set slices [$child eval {::view::doc get slices}]
@@ -185,7 +186,7 @@ proc sliceSteps {child} {
         lappend busy [expr {([clock microseconds] - $t0) / 1000.0}]
         lappend shown [expr {([$child eval {set ::drawnAt}] - $t0) / 1000.0}]
     }
-    list [median $shown] [median $busy]
+    list [median $shown] [median $busy] [tcl::mathfunc::max {*}$busy]
 }
 
 # A box region over the whole slice: the left drag from beyond one corner
@@ -348,11 +349,11 @@ foreach angle {0 15 90} {
     row "turned $angle" $results "%6.1f/s %6.2f %6.2f %5.2f"
 }
 
-puts "\nSlice changes: ms to the picture, ms of the event loop busy (per revision)"
+puts "\nSlice changes: ms to the picture, ms of the event loop busy, the longest busy (per revision)"
 row "volume 512^2 x 20, 512^2 view, slice change" \
-    [sideBySide [list -size 512x512 -width 512 -height 512 $vol] sliceSteps] "%7.2f %7.2f"
+    [sideBySide [list -size 512x512 -width 512 -height 512 $vol] sliceSteps] "%7.2f %7.2f %7.2f"
 row "volume 2048^2 x 6, 1600x1145 view, slice change" \
-    [sideBySide [list -size 1600x1145 -width 2048 -height 2048 $bigVol] sliceSteps] "%7.2f %7.2f"
+    [sideBySide [list -size 1600x1145 -width 2048 -height 2048 $bigVol] sliceSteps] "%7.2f %7.2f %7.2f"
 
 puts "\nA box over the whole 2048^2 slice: longest block of the event loop ms, ms to\
     the statistics (per revision)"
@@ -387,11 +388,12 @@ if {[file isfile $makeDicom] && ![catch {exec /usr/bin/python3 -c "import pydico
     }
     puts [format "\n%-44s %7.2f" "DICOM 512^2 slice, open and draw" [median $times]]
     stopViewer $child
-    puts "DICOM folders, slice changes: ms to the picture, ms of the event loop busy (per revision)"
+    puts "DICOM folders, slice changes: ms to the picture, ms of the event loop busy, the longest\
+        busy (per revision)"
     row "DICOM 512^2 x 20, 512^2 view, slice change" \
-        [sideBySide [list -size 512x512 [dict get $folders series]] sliceSteps] "%7.2f %7.2f"
+        [sideBySide [list -size 512x512 [dict get $folders series]] sliceSteps] "%7.2f %7.2f %7.2f"
     row "DICOM 2048^2 x 4, 1600x1145 view, slice change" \
-        [sideBySide [list -size 1600x1145 [dict get $folders bigSeries]] sliceSteps] "%7.2f %7.2f"
+        [sideBySide [list -size 1600x1145 [dict get $folders bigSeries]] sliceSteps] "%7.2f %7.2f %7.2f"
 }
 
 puts "\nBursts of 50 motion events, one update: refreshes, last window shown, window"
