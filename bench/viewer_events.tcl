@@ -80,7 +80,8 @@ proc stopViewer {child} {
 # Runs measure (a command prefix taking the child) on a fresh viewer of
 # each revision with the viewer's words, rounds times, the revisions in
 # turn; returns revision -> the medians over the rounds of each figure the
-# measure returns (a list of numbers).
+# measure returns (a list of numbers; a word that is no number, such as a
+# path, is given as the first round had it).
 proc sideBySide {words measure} {
     set results {}
     for {set r 0} {$r < $::rounds} {incr r} {
@@ -93,7 +94,12 @@ proc sideBySide {words measure} {
     dict map {name rows} $results {
         set medians {}
         for {set i 0} {$i < [llength [lindex $rows 0]]} {incr i} {
-            lappend medians [median [lmap row $rows {lindex $row $i}]]
+            set values [lmap row $rows {lindex $row $i}]
+            if {[string is double -strict [lindex $values 0]]} {
+                lappend medians [median $values]
+            } else {
+                lappend medians [lindex $values 0]
+            }
         }
         set medians
     }
@@ -286,7 +292,9 @@ proc row {label results fmt} {
     if {[dict exists $results before]} {
         append line "  now/before"
         foreach a [dict get $results now] b [dict get $results before] {
-            append line [format " %.2f" [expr {$b == 0 ? 0 : $a / $b}]]
+            if {[string is double -strict $a]} {
+                append line [format " %.2f" [expr {$b == 0 ? 0 : $a / $b}]]
+            }
         }
     }
     puts $line
@@ -306,26 +314,32 @@ makeRaw $bigVol 2048 2048 6
 
 puts "phomat-view responsiveness, $updates updates per case, median ms of $rounds round(s)\
     ([clock format [clock seconds] -gmt 1]); revisions: [dict keys $viewers]"
-puts "drag: a right-drag motion drawn; full: a window change drawn with the method"
-puts [format "%-48s %7s %7s %7s %6s %s" case drag full "Tk copy" "ratio" path]
+# A window change drawn with the method (full), a right-drag motion (drag),
+# Tk's copy of the shown photo, full / Tk copy, and the path drawn.
+proc drawCosts {child} {
+    set full [keyCost $child F1 F4]
+    set path [$child eval {::view::renderer get path}]
+    set drag [lindex [dragCost $child] 0]
+    set tk [tkCopyCost $child]
+    list $drag $full $tk [expr {$full / $tk}] $path
+}
+
+puts "drag: a right-drag motion drawn; full: a window change drawn with the method;\
+    Tk copy; full / Tk copy; path (per revision)"
 foreach {label file w h size} [list \
     "512^2 slice, 512^2 view" $small 512 512 512x512 \
     "2048^2 picture, 1600x1145 view" $big 2048 2048 1600x1145] {
     foreach method {point linear cubic-a cubic-b cubic-c} {
-        set child [startViewer $viewerScript -size $size -interpolation $method -width $w -height $h $file]
-        set full [keyCost $child F1 F4]
-        set path [$child eval {::view::renderer get path}]
-        set ms [lindex [dragCost $child] 0]
-        set tk [tkCopyCost $child]
-        puts [format "%-48s %7.2f %7.2f %7.2f %6.1f %s" "$label, $method" $ms $full $tk \
-            [expr {$full / $tk}] $path]
-        if {$method eq "point"} {
-            set costs($label) [commandCosts $child]
-        }
+        set words [list -size $size -interpolation $method -width $w -height $h $file]
+        row "$label, $method" [sideBySide $words drawCosts] "%7.2f %7.2f %6.2f %5.1f %-9s"
         if {$method in {point cubic-b}} {
+            set child [startViewer $viewerScript {*}$words]
+            if {$method eq "point"} {
+                set costs($label) [commandCosts $child]
+            }
             set bursts($label,$method) [burst $child]
+            stopViewer $child
         }
-        stopViewer $child
     }
 }
 

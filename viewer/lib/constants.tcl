@@ -44,9 +44,10 @@ namespace eval ::view {
     variable photoLimit [expr {2**31}]
 
     # A full drawing slower than this (microseconds) makes window drags
-    # draw drafts until the button is released (render.tcl): the time of
-    # 50 updates a second, so that a drag keeps up with the mouse.
-    variable slowDraw 20000
+    # draw drafts until the button is released (render.tcl): with the
+    # display's share, about 50 updates a second, so that a drag keeps up
+    # with the mouse.
+    variable slowDraw 15000
 
     # The auto window guesses its ranks from at most about this many
     # samples (whole rows, evenly through the slice), then makes them exact.
