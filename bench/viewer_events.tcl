@@ -174,25 +174,42 @@ proc keyCost {child keyA keyB} {
 }
 
 # Slice changes through a volume: Next through it, then Prior back, each
-# key once the work of the one before is done (the update after a key runs
-# what the viewer does at idle, such as making the next slice ready).
-# Medians of the ms from the key to the end of its drawing (<<Drawn>>), and
-# of the ms the event loop stayed busy after the key, all of that included;
-# then the longest of those busy times.
+# key queued once the work of the one before is done (the drawing, and what
+# the viewer does after it, such as making the next slice ready), while a
+# 1 ms timer of this interpreter notes the longest time the event loop went
+# without serving it. Medians of the ms from the key to the end of its
+# drawing (<<Drawn>>) and to the end of that work, and the longest block.
 proc sliceSteps {child} {
     $child eval {bind . <<Drawn>> {+set ::drawnAt [clock microseconds]}}
     set slices [$child eval {::view::doc get slices}]
     set shown {}
     set busy {}
+    set ::longest 0.0
     foreach key [concat [lrepeat [expr {$slices - 1}] Next] [lrepeat [expr {$slices - 1}] Prior]] {
         $child eval {update; set ::drawnAt 0}
-        set t0 [clock microseconds]
-        $child eval [list event generate .c <Key-$key>]
-        $child eval update
-        lappend busy [expr {([clock microseconds] - $t0) / 1000.0}]
+        set ::last [clock microseconds]
+        set t0 $::last
+        $child eval [list event generate .c <Key-$key> -when tail]
+        after 1 [list sliceTick $child]
+        vwait ::sliceDone
+        lappend busy [expr {($::sliceDone - $t0) / 1000.0}]
         lappend shown [expr {([$child eval {set ::drawnAt}] - $t0) / 1000.0}]
     }
-    list [median $shown] [median $busy] [tcl::mathfunc::max {*}$busy]
+    list [median $shown] [median $busy] $::longest
+}
+
+# Done once the slice is drawn and nothing is pending for the next (the
+# document of a revision without preparation has no such key).
+proc sliceTick {child} {
+    set now [clock microseconds]
+    set ::longest [expr {max($::longest, ($now - $::last) / 1000.0)}]
+    set ::last $now
+    if {[$child eval {set ::drawnAt}] > 0 && [$child eval {
+            expr {[catch {::view::doc get ahead} ahead] || $ahead eq ""}}]} {
+        set ::sliceDone $now
+    } else {
+        after 1 [list sliceTick $child]
+    }
 }
 
 # A box region over the whole slice: the left drag from beyond one corner
@@ -363,7 +380,8 @@ foreach angle {0 15 90} {
     row "turned $angle" $results "%6.1f/s %6.2f %6.2f %5.2f"
 }
 
-puts "\nSlice changes: ms to the picture, ms of the event loop busy, the longest busy (per revision)"
+puts "\nSlice changes: ms to the picture, ms to the end of the work, the longest block of the\
+    event loop (per revision)"
 row "volume 512^2 x 20, 512^2 view, slice change" \
     [sideBySide [list -size 512x512 -width 512 -height 512 $vol] sliceSteps] "%7.2f %7.2f %7.2f"
 row "volume 2048^2 x 6, 1600x1145 view, slice change" \
@@ -402,8 +420,8 @@ if {[file isfile $makeDicom] && ![catch {exec /usr/bin/python3 -c "import pydico
     }
     puts [format "\n%-44s %7.2f" "DICOM 512^2 slice, open and draw" [median $times]]
     stopViewer $child
-    puts "DICOM folders, slice changes: ms to the picture, ms of the event loop busy, the longest\
-        busy (per revision)"
+    puts "DICOM folders, slice changes: ms to the picture, ms to the end of the work, the longest\
+        block of the event loop (per revision)"
     row "DICOM 512^2 x 20, 512^2 view, slice change" \
         [sideBySide [list -size 512x512 [dict get $folders series]] sliceSteps] "%7.2f %7.2f %7.2f"
     row "DICOM 2048^2 x 4, 1600x1145 view, slice change" \

@@ -285,20 +285,25 @@ oo::class create ::view::Document {
         set D(spare) [list $k $file]
     }
 
-    # Prepares a slice after idle (after the drawing of the slice shown),
-    # so that a step there needs no copy or extraction: the first of the
-    # slices given that exists (the next in the direction of the last step,
-    # else the one behind, at the ends), one slice at most, and a step
-    # before it ran cancels it.
+    # Prepares a slice once Tk is idle and has handled the events that came
+    # meanwhile (after idle, then a timer: the drawing of the slice shown
+    # comes first, and no event waits for both), so that a step there needs
+    # no copy or extraction: the first of the slices given that exists (the
+    # next in the direction of the last step, else the one behind, at the
+    # ends), one slice at most, and a step before it ran cancels it.
     method PrepareLater {args} {
         after cancel $D(ahead)
         set D(ahead) {}
         foreach k $args {
             if {$k >= 0 && $k < $D(slices) && $k != $D(slice)} {
-                set D(ahead) [after idle [list [namespace which my] Prepare $k]]
+                set D(ahead) [after idle [list [namespace which my] PrepareSoon $k]]
                 return
             }
         }
+    }
+
+    method PrepareSoon {k} {
+        set D(ahead) [after 0 [list [namespace which my] Prepare $k]]
     }
 
     # A failure here says nothing: the user asked for no slice yet, and
