@@ -5,7 +5,7 @@
 # machine's noise. Run under an X display (Xvfb) with Tk's tclsh:
 #
 #     scripts/with-display.sh bench/viewer_dicom.tcl ?-build DIR? ?-repeat N? ?-slices M?
-#         ?-headers H? ?-baseline FILE?
+#         ?-headers H? ?-baseline FILE? ?-compressed C?
 #
 # DIR holds libphomat.so and pkgIndex.tcl (default build-perf beside this
 # script's directory). The fixtures are written by tools/make_dicom.py under
@@ -23,6 +23,21 @@
 #                               of another dicom.tcl (for example one from git
 #                               show), each in an interpreter of its own, taken in
 #                               turn in each round; ratio to dicom::series
+#     viewer <what> <ms> <ratio>  phomat-view opening the folder of H slices
+#                               (the headers case) from a cold viewer, medians
+#                               of 5 rounds taken in turn: "series" from main
+#                               to the first drawing in the window (the scan,
+#                               the first slice extracted, raw2image; each
+#                               round a new interpreter with its own main
+#                               window and the modules read anew), "slice"
+#                               the same for one file of it opened -single,
+#                               "png series" the whole --png process on the
+#                               folder; ratio to "slice"
+#     viewer compressed <C> <what> <ms>  the same series of its first C
+#                               slices (-compressed C, default 20) stored as
+#                               JPEG 2000: "first" to the first drawing (one
+#                               gdcmconv, beside the event loop), "all" until
+#                               every file is decoded
 #     skip <reason>
 
 package require Tk
@@ -35,14 +50,16 @@ set repeat 21
 set slices 64
 set headers 200
 set baseline {}
+set compressed 20
 foreach {option value} $argv {
     switch -- $option {
+        -compressed { set compressed $value }
         -build { set build [file normalize $value] }
         -repeat { set repeat $value }
         -slices { set slices $value }
         -headers { set headers $value }
         -baseline { set baseline [file normalize $value] }
-        default { error "unknown option $option: use -build DIR, -repeat N, -slices M, -headers H, -baseline FILE" }
+        default { error "unknown option $option: use -build DIR, -repeat N, -slices M, -headers H, -baseline FILE, -compressed C" }
     }
 }
 set auto_path [linsert $auto_path 0 $build]
@@ -202,6 +219,86 @@ set reference [median $headerTimes(current\ series)]
 foreach {what script} $runs {
     set t [median $headerTimes($what)]
     puts [format "headers %d slices %-16s %7.1f %5.2f" $headers $what $t [expr {$t / $reference}]]
+}
+
+# ---------------------------------------------------------------- the viewer
+
+# The viewer's temporary files go to the bench's folder.
+set env(TMPDIR) $tmp
+set viewerScript [file join $top viewer phomat-view]
+
+# Opens path in a new viewer (a child interpreter with its own main window,
+# the modules read anew) and returns the ms from main to the first drawing.
+# With -all it waits until no file is left to decode.
+proc coldOpen {path args} {
+    global viewerScript
+    set all [expr {[lindex $args 0] eq "-all"}]
+    set words [lrange $args [expr {$all ? 1 : 0}] end]
+    set child [interp create]
+    $child eval [list set ::auto_path $::auto_path]
+    $child eval {package require Tk}
+    $child eval [list source $viewerScript]
+    $child eval {proc tk_messageBox {args} {return ok}}
+    set t0 [clock microseconds]
+    $child eval [list ::view::main [list -size 512x512 {*}$words $path]]
+    # Drawn: the document shown is the one opened, and no refresh waits.
+    while {![$child eval {expr {[::view::doc isOpen] && [::view::renderer get shownKey] ne ""
+                                && [::view::renderer get pending] eq ""}}]
+            || ($all && [$child eval {::view::doc busy}] ne "")} {
+        after 1 {set ::tick 1}
+        vwait ::tick
+    }
+    set ms [expr {([clock microseconds] - $t0) / 1000.0}]
+    $child eval {::view::doc destroy; ::view::removeTemps}
+    interp delete $child
+    return $ms
+}
+
+proc pngOpen {path} {
+    global viewerScript tmp
+    set t0 [clock microseconds]
+    exec [info nameofexecutable] $viewerScript --png [file join $tmp open.png] -size 512x512 $path
+    expr {([clock microseconds] - $t0) / 1000.0}
+}
+
+set single [file join $folder h[expr {$headers / 2}].dcm]
+foreach round {0 1 2 3 4 5} {
+    set vt(series) [coldOpen $folder]
+    set vt(slice) [coldOpen $single -single]
+    set vt(png) [pngOpen $folder]
+    if {$round > 0} {
+        foreach key {series slice png} {
+            lappend viewerTimes($key) $vt($key)
+        }
+    }
+}
+set reference [median $viewerTimes(slice)]
+foreach {what key} {series series slice slice {png series} png} {
+    set t [median $viewerTimes($key)]
+    puts [format "viewer %-16s %7.1f %5.2f" $what $t [expr {$t / $reference}]]
+}
+
+if {[catch {exec $python -c "import gdcm"}] || [auto_execok gdcmconv] eq ""} {
+    puts "skip viewer compressed: gdcmconv (libgdcm-tools) or python3-gdcm is missing"
+} else {
+    set packed [file join $tmp packed]
+    file mkdir $packed
+    for {set i 0} {$i < min($compressed, $headers)} {incr i} {
+        exec $python [file join $top tools make_dicom.py] compress [file join $folder h$i.dcm] \
+            [file join $packed h$i.dcm] j2k
+    }
+    foreach round {0 1 2 3 4 5} {
+        set vt(first) [coldOpen $packed]
+        set vt(all) [coldOpen $packed -all]
+        if {$round > 0} {
+            lappend packedTimes(first) $vt(first)
+            lappend packedTimes(all) $vt(all)
+        }
+    }
+    foreach what {first all} {
+        puts [format "viewer compressed %d %-5s %7.1f" [llength [glob -directory $packed *]] \
+            $what [median $packedTimes($what)]]
+    }
 }
 
 image delete $photo

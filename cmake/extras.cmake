@@ -25,22 +25,27 @@ install(FILES ${PHOMAT_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/mann)
 install(FILES ${PROJECT_SOURCE_DIR}/doc/phomat-view.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The viewer's modules; it looks for them in ../share/phomat-view beside
-# bin/phomat-view (and in lib/ beside the script in the source tree).
+# bin/phomat-view (and in lib/ beside the script in the source tree). Keep in
+# step with the modules that viewer/phomat-view reads.
 set(PHOMAT_VIEWER_MODULES
   actions.tcl
   app.tcl
   checks.tcl
   constants.tcl
+  decodes.tcl
   dialogs.tcl
   dicom.tcl
   geometry.tcl
   interaction.tcl
   measure.tcl
+  opening.tcl
   options.tcl
   picture.tcl
   render.tcl
   scratch.tcl
+  series.tcl
   stats.tcl
+  tags.tcl
   ui.tcl
   view.tcl
 )

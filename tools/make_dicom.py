@@ -11,9 +11,9 @@ libgdcm-tools):
         Each line of the input is "NAME key=value ..."; the file DIR/NAME is
         written. Values are URL-quoted where they must hold spaces or
         control characters (%20, %1B). Keys (all optional):
-          syntax       implicit, explicit (default), bigendian, deflated or
-                       jpeg (a fake JPEG Baseline file: its fragment is no
-                       picture)
+          syntax       implicit, explicit (default), bigendian, deflated,
+                       jpeg or mpeg2 (a fake JPEG Baseline or MPEG2 file:
+                       its fragment is no picture)
           rows cols    picture size (default 2 x 3)
           samples bits stored highbit signed photometric planar frames
                        frames=N (a whole number) writes N frames of samples
@@ -25,7 +25,7 @@ libgdcm-tools):
           short=N      the pixel data without the last N bytes of samples
           slope intercept center width spacing position orientation
           instance series modality description number thickness between
-          patient sop charset
+          patient patientid studydate studydescription sop charset
                        the header elements; several values are joined by "/"
                        (center=40/400); a damaged number is written as
                        given, with VR LO where pydicom refuses it
@@ -53,7 +53,9 @@ libgdcm-tools):
     make_dicom.py compress SRC DST HOW
         Writes SRC again compressed as HOW: jpeg-baseline, jpeg-extended,
         jpeg-lossless (process 14), jpeg-lossless-sv1, jpegls, jpegls-near,
-        j2k, j2k-lossy, rle, deflated. Fails unless DST is in that syntax.
+        j2k, j2k-lossy, rle, deflated; or uncompressed (explicit VR little
+        endian), the samples as GDCM's library decodes SRC. Fails unless DST
+        is in that syntax.
 
     make_dicom.py describe FILE OUT
         Prints what pydicom reads from FILE as a Tcl dict (rows columns
@@ -89,7 +91,10 @@ SYNTAXES = {
     "deflated": "1.2.840.10008.1.2.1.99",
     "bigendian": "1.2.840.10008.1.2.2",
     "jpeg": "1.2.840.10008.1.2.4.50",
+    "mpeg2": "1.2.840.10008.1.2.4.100",
 }
+# The syntaxes written with a fake fragment (no picture in it).
+FAKE_FRAGMENT = ("jpeg", "mpeg2")
 CT_STORAGE = "1.2.840.10008.5.1.4.1.1.2"
 ENHANCED_CT_STORAGE = "1.2.840.10008.5.1.4.1.1.2.1"
 
@@ -97,9 +102,12 @@ ENHANCED_CT_STORAGE = "1.2.840.10008.5.1.4.1.1.2.1"
 # written too): keyword, tag, VR.
 TEXT_ELEMENTS = {
     "charset": (0x00080005, "CS"),
+    "studydate": (0x00080020, "DA"),
     "modality": (0x00080060, "CS"),
+    "studydescription": (0x00081030, "LO"),
     "description": (0x0008103E, "LO"),
     "patient": (0x00100010, "PN"),
+    "patientid": (0x00100020, "LO"),
     "thickness": (0x00180050, "DS"),
     "between": (0x00180088, "DS"),
     "series": (0x0020000E, "UI"),
@@ -144,6 +152,8 @@ COMPRESSIONS = {
     "j2k-lossy": (["-K", "--lossy"], "1.2.840.10008.1.2.4.91"),
     "rle": (["-R"], "1.2.840.10008.1.2.5"),
     "deflated": (["-d"], "1.2.840.10008.1.2.1.99"),
+    # GDCM's library decoding any of them, written as the samples are.
+    "uncompressed": ("ExplicitVRLittleEndian", "1.2.840.10008.1.2.1"),
 }
 
 
@@ -298,7 +308,7 @@ def write_case(path, opts):
     if opts.get("nopixels") != "1":
         data = pixel_bytes(opts, rows, cols, samples, bits, photometric,
                            not ds.is_little_endian)
-        if syntax == SYNTAXES["jpeg"]:
+        if syntax in (SYNTAXES[name] for name in FAKE_FRAGMENT):
             ds.PixelData = encapsulate([b"\xff\xd8\xff\xd9"])
             ds["PixelData"].is_undefined_length = True
         else:

@@ -6,12 +6,15 @@ namespace eval ::view {
     # Each row: name, menu, label, key sequences, keys as the help and the
     # menus show them, command, and for a check or radio entry the state it
     # shows ({check key} or {radio key value}, a key of the menu state that
-    # ui.tcl keeps in step with the view and the interaction). The rows of
+    # ui.tcl keeps in step with the view, the interaction and the document). The rows of
     # the interpolation methods and of the window presets are made from
-    # their tables (constants.tcl).
+    # their tables (constants.tcl). SeriesList, Invert and Tags stand in
+    # their menus' places: the series list (series.tcl), the document's
+    # inverted grays (picture.tcl) and the tags panel (tags.tcl).
     variable actions {
         Open        File   "Open..."             {<Control-o>}  Ctrl+O  ::view::openDialog {}
         OpenFolder  File   "Open DICOM folder..." {<Control-O>} Ctrl+Shift+O ::view::openFolderDialog {}
+        SeriesList  File   "Series list..."      {<Key-S>}      S       ::view::seriesWindow {}
         Save        File   "Save PNG..."         {<Control-s>}  Ctrl+S  ::view::saveDialog {}
         Quit        File   "Quit"                {<Control-q>}  Ctrl+Q  ::view::quit {}
 
@@ -40,6 +43,8 @@ namespace eval ::view {
             {::view::stepSlice 1} {}
         PrevSlice   View   "Previous slice"      {<Key-Prior> <Key-KP_Prior>} "Page Up"
             {::view::stepSlice -1} {}
+        Invert      View   "Invert (black and white swapped)" {<Key-n>} n ::view::toggleInvert {check invert}
+        Tags        View   "DICOM tags..."       {<Key-t>}      t       ::view::tagsPanel {}
     }
     set digit 0
     foreach name [methodNames] {

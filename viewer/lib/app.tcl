@@ -15,12 +15,17 @@
 #  ::view::app          this module's own, below
 
 namespace eval ::view {
-    # The run, written by main only:
-    #  gui   1 in the interactive window, 0 when rendering --png
-    #  png   the --png output path, {} for none
-    #  size  {w h} from -size, {} for the default
+    # The run:
+    #  gui     1 in the interactive window, 0 when rendering --png
+    #  png     the --png output path, {} for none
+    #  size    {w h} from -size, {} for the default
+    #  pending {document options reset}: a document being opened whose
+    #          first slice is decoded beside the event loop, {} for none;
+    #          the document shown stays until it is ready
+    # gui, png and size are written by main only, pending by beginOpen and
+    # what ends the opening (pendingLoaded, dropPending).
     variable app
-    array set app {gui 0 png {} size {}}
+    array set app {gui 0 png {} size {} pending {}}
 }
 
 proc ::view::main {argv} {
@@ -81,15 +86,22 @@ proc ::view::main {argv} {
     # the window follows.
     bind . <<ViewChanged>> {::view::renderer changed}
     bind . <<InteractionChanged>> {::view::renderer changed}
-    bind . <<SliceChanged>> {::view::renderer sliceChanged}
+    bind . <<SliceChanged>> {
+        ::view::renderer sliceChanged
+        ::view::tagsChanged
+    }
     bind . <<Drawn>> ::view::drawn
-    set warnings {}
+    # A document's work beside the event loop (decoding) shows in the
+    # status line; a slice that could not be decoded is said so.
+    bind . <<DocumentBusy>> ::view::statusShown
+    bind . <<DecodeFailed>> {::view::fail %d}
+    set opened {}
     set failed {}
     if {[dict get $options file] ne ""} {
-        if {[catch {openDocument [dict get $options file] $options} message]} {
+        if {[catch {beginOpen [dict get $options file] $options 0} message]} {
             set failed $message
         } else {
-            set warnings $message
+            set opened $message
         }
     }
     view resize {*}[initialSize]
@@ -103,28 +115,108 @@ proc ::view::main {argv} {
     if {$failed ne ""} {
         fail $failed
     }
-    foreach warning $warnings {
-        warn $warning
+    if {[lindex $opened 0] eq "done"} {
+        afterOpen 0 [lindex $opened 1]
     }
 }
 
 # Opens path with the options of the command line (a dict from parseArgs)
-# and makes it the document shown; returns the warnings for the user. On
-# any error the document shown so far stays, and what the attempt made is
-# gone.
+# and makes it the document shown, waiting for any decoding; returns the
+# warnings for the user. On any error the document shown so far stays, and
+# what the attempt made is gone.
 proc ::view::openDocument {path options} {
+    set new [newDocument $path $options]
+    if {[catch {$new load} message errorOptions]} {
+        $new destroy
+        openError $path $message $errorOptions
+    }
+    set warnings [showDocument $new $options]
+    # Without a window there is no series list to choose from.
+    if {[doc get choice] ne ""} {
+        set warnings [linsert $warnings 0 [doc get choice]]
+    }
+    return $warnings
+}
+
+# Starts opening path in the window; returns "pending" while its first
+# slice is decoded beside the event loop (pendingLoaded ends the opening),
+# else {done warnings} once it is shown. A document that was being opened
+# is dropped first. reset: whether the view starts afresh (not for the
+# command line's file, whose view the options give).
+proc ::view::beginOpen {path options reset} {
+    variable app
+    dropPending
+    set new [newDocument $path $options]
+    if {[catch {$new load -command [list ::view::pendingLoaded $new]} loaded errorOptions]} {
+        $new destroy
+        openError $path $loaded $errorOptions
+    }
+    if {!$loaded} {
+        set app(pending) [list $new $options $reset]
+        statusShown
+        return pending
+    }
+    list done [showDocument $new $options]
+}
+
+# The end of an opening that waited for its first slice: "ready" or
+# "error message".
+proc ::view::pendingLoaded {new event {message {}}} {
+    variable app
+    if {[lindex $app(pending) 0] ne $new} {
+        return
+    }
+    lassign $app(pending) - options reset
+    set app(pending) {}
+    if {$event eq "error"} {
+        $new destroy
+        statusShown
+        fail $message
+        return
+    }
+    if {[catch {showDocument $new $options} warnings]} {
+        statusShown
+        fail $warnings
+        return
+    }
+    afterOpen $reset $warnings
+}
+
+# The status line again, once the window has one.
+proc ::view::statusShown {} {
+    if {[winfo exists .status]} {
+        status
+    }
+}
+
+# Stops an opening that is still decoding: its gdcmconv ends and its files
+# go.
+proc ::view::dropPending {} {
+    variable app
+    if {$app(pending) ne ""} {
+        set new [lindex $app(pending) 0]
+        set app(pending) {}
+        catch {$new destroy}
+    }
+}
+
+# A new Document for path, checked against the memory left before any of
+# its slices is read; raises what refuses it.
+proc ::view::newDocument {path options} {
     if {$path eq ""} {
         error "no file to show"
     }
     set settings [dict create]
-    foreach key {width height pformat slices slice} {
-        dict set settings $key [dict get $options $key]
+    foreach key {width height pformat slices slice series single index} {
+        if {[dict exists $options $key]} {
+            dict set settings $key [dict get $options $key]
+        }
     }
     if {[catch {Document new $path $settings} new errorOptions]} {
         openError $path $new $errorOptions
     }
-    try {
-        # Before any slice is read: will its photos fit in memory?
+    # Before any slice is read: will its photos fit in memory?
+    if {[catch {
         set w [$new get width]
         set h [$new get height]
         if {[view get dw] > 0} {
@@ -133,7 +225,17 @@ proc ::view::openDocument {path options} {
             set size [initialSize $w $h]
         }
         checkMemory $w $h {*}$size
-        $new load
+    } message errorOptions]} {
+        $new destroy
+        openError $path $message $errorOptions
+    }
+    return $new
+}
+
+# Makes the loaded document new the one shown, in place of the old; returns
+# its warnings. On an error new is gone and the old one stays.
+proc ::view::showDocument {new options} {
+    try {
         if {[dict get $options windowSet]} {
             set window [list [dict get $options level] [dict get $options ww]]
         } else {
@@ -144,20 +246,39 @@ proc ::view::openDocument {path options} {
         }
     } on error {message errorOptions} {
         $new destroy
-        openError $path $message $errorOptions
+        openError [$new get path] $message $errorOptions
     }
     set warnings [$new warnings]
     doc destroy
     rename $new ::view::doc
     # Whatever showed the old document is for the new one to replace.
     renderer sliceChanged
-    view setPicture $w $h
+    view setPicture [doc get width] [doc get height]
     # An RGB picture keeps the window it had: the window does nothing to it.
     if {$window ne ""} {
         view setInitialWindow {*}$window
     }
     interaction clear
     return $warnings
+}
+
+# What the window does once a document is shown: the view afresh when
+# reset, the warnings, the panels that follow the document, and the series
+# list (which says what the warning of the choice would) when the folder
+# held several series and none was asked for.
+proc ::view::afterOpen {reset warnings} {
+    .c delete hint
+    if {$reset} {
+        view reset
+    }
+    foreach warning $warnings {
+        warn $warning
+    }
+    tagsChanged
+    seriesChanged
+    if {[doc get choice] ne ""} {
+        seriesWindow
+    }
 }
 
 # Passes on an error of opening path. Every number from a file is checked
@@ -175,15 +296,33 @@ proc ::view::openError {path message errorOptions} {
 proc ::view::openFile {path args} {
     if {[catch {
         set options [parseArgs $args]
-        set warnings [openDocument $path $options]
+        set opened [beginOpen $path $options 1]
     } message]} {
         fail $message
         return
     }
-    .c delete hint
-    view reset
-    foreach warning $warnings {
-        warn $warning
+    if {$opened ne "pending"} {
+        afterOpen 1 [lindex $opened 1]
+    }
+}
+
+# Shows series n (from 0) of the folder index that the document shown
+# came with, without reading the folder again.
+proc ::view::openSeries {n} {
+    set index [doc get index]
+    if {$index eq ""} {
+        return
+    }
+    if {[catch {
+        set options [parseArgs [list -series [expr {$n + 1}]]]
+        dict set options index $index
+        set opened [beginOpen [dict get $index folder] $options 1]
+    } message]} {
+        fail $message
+        return
+    }
+    if {$opened ne "pending"} {
+        afterOpen 1 [lindex $opened 1]
     }
 }
 
@@ -192,6 +331,36 @@ proc ::view::stepSlice {delta} {
     if {[catch {doc stepSlice $delta} message]} {
         fail $message
     }
+}
+
+# Black and white swapped, or back.
+proc ::view::toggleInvert {} {
+    if {![doc isOpen]} {
+        return
+    }
+    if {[catch {doc setInvert [expr {![doc get invert]}]} message]} {
+        fail $message
+    }
+}
+
+# What the status line adds about the documents: notes on the slice shown
+# (frames that differ, inverted) and work beside the event loop (decoding,
+# for the document shown or one being opened).
+proc ::view::statusNotes {} {
+    variable app
+    set notes {}
+    if {[doc isOpen]} {
+        lappend notes {*}[doc notes]
+        set busy [doc busy]
+        if {$busy ne ""} {
+            lappend notes $busy
+        }
+    }
+    if {$app(pending) ne ""} {
+        set new [lindex $app(pending) 0]
+        lappend notes "opening [printable [file tail [$new get path]]]: [$new busy]"
+    }
+    return $notes
 }
 
 # The auto windows, for gray pictures; the window does nothing to RGB ones.
@@ -253,8 +422,10 @@ proc ::view::warn {message} {
     tk_messageBox -icon warning -title "phomat-view" -message $message -parent .
 }
 
-# Every way out goes through here, so that no temporary file stays behind.
+# Every way out goes through here, so that no temporary file stays behind
+# and no gdcmconv runs on.
 proc ::view::quit {{status 0}} {
+    dropPending
     if {[info commands ::view::doc] ne ""} {
         catch {doc destroy}
     }

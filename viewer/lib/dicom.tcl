@@ -12,8 +12,8 @@
 #                            every transfer syntax it knows; "decode" names
 #                            the syntax when the pixels need gdcmconv
 #   dicom::read path         the same, but refuses a file whose pixels need
-#                            decoding or that holds several frames (what the
-#                            viewer of today can show)
+#                            decoding or that holds several frames (for a
+#                            caller that shows single uncompressed frames)
 #   dicom::frames info       the slice dicts of every frame of info's file,
 #                            each with its own values where the file gives
 #                            them per frame (Enhanced CT/MR functional groups)
@@ -30,8 +30,9 @@
 #                            series (n) and at (the slice of the file's first
 #                            frame in seriesSlices)
 #   dicom::series dir        the slices of the one series in a folder, in
-#                            order (the viewer of today): refuses a folder of
-#                            several series, and stops at a damaged file
+#                            order (for a caller that takes one series and
+#                            no warnings): refuses a folder of several
+#                            series, and stops at a damaged file
 #
 # Pixels
 #   dicom::decoder           the gdcmconv found on PATH, or {}
@@ -39,20 +40,28 @@
 #                            decodes info's file with gdcmconv --raw into a
 #                            new file in dir; returns the slice dicts of its
 #                            frames (path: the decoded file, source: the file
-#                            as it came). With -command it returns at once
-#                            and runs the event loop's way: cmd is called
-#                            with "ok frames" or "error message" when
+#                            as it came). With -command it returns a token at
+#                            once and runs the event loop's way: cmd is
+#                            called with "ok frames" or "error message" when
 #                            gdcmconv ends, and "progress seconds" each
-#                            second while it runs. The decoded file belongs
-#                            to the caller (dir is its to remove).
+#                            second while it runs (a file that needs no
+#                            decoding gives "ok frames" at idle). The decoded
+#                            file belongs to the caller (dir is its to
+#                            remove).
+#   dicom::needDecoder info  refuses (DECODER) a slice whose samples need
+#                            gdcmconv when none is on PATH
+#   dicom::cancel token      stops that decode: gdcmconv is ended, its file
+#                            removed, and cmd is not called; 1 when it was
+#                            still under way
 #   dicom::extractSlice info dir
 #                            writes the frame's samples as a new raw file in
 #                            dir for raw2image; returns dict path pformat a b
 #                            (decodes first, synchronously, when the frame
 #                            needs it, and removes the decoded file after)
 #   dicom::extract info outfile
-#                            the same into a file the caller made (the viewer
-#                            of today); refuses a frame that needs decoding
+#                            the same into a file the caller made (the
+#                            viewer's slice files); refuses a frame that
+#                            needs decoding
 #
 # For a panel
 #   dicom::tags info         {label value ...} of the basic tags, the text
@@ -120,7 +129,7 @@
 
 namespace eval ::dicom {
     namespace export probe header read frames scan seriesSlices around series \
-        decoder decode extractSlice extract tags printable
+        decoder needDecoder decode cancel extractSlice extract tags printable
 
     variable home [file join [file dirname [file normalize [info script]]] dicom]
 

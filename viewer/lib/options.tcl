@@ -5,9 +5,11 @@ namespace eval ::view {
     # The options that take a value. Any other word that starts with a dash
     # is unknown, whether a word follows it or not.
     variable valueOptions {
-        --png -file -width -height -pformat -slices -slice -wl -ww -size
+        --png -file -width -height -pformat -slices -slice -series -wl -ww -size
         -scale -angle -xpan -ypan -mirror -interpolation
     }
+    # The options that stand alone.
+    variable flagOptions {-single}
 }
 
 proc ::view::usage {} {
@@ -19,6 +21,10 @@ proc ::view::usage {} {
   -pformat i16|rgb        samples of a raw file (default i16)
   -slices N               slices in a raw file (default: from its size)
   -slice K                slice to show first, from 1
+  -series N               series of a DICOM folder to show, from 1 in the
+                          order of its series list (default: the one with
+                          the most images)
+  -single                 a DICOM file alone, not the series of its folder
   -wl level -ww width     the window (default 40 / 400, or the file's own)
   -scale factor|fit       -angle degrees  -xpan n  -ypan n
   -mirror none|h|v|hv     -interpolation $methods
@@ -28,16 +34,17 @@ proc ::view::usage {} {
 
 # The command line as a dict of settings; errors are plain messages for
 # the user, and no number reaches the viewer unchecked. Keys: help, png,
-# file, size; width height pformat slices slice (slice from 0) for the
-# document; level ww and windowSet (1 when -wl or -ww was given: it wins
+# file, size; width height pformat slices slice (from 0, {} when not
+# given) series (from 1, {} when not given) single for the document; level ww and windowSet (1 when -wl or -ww was given: it wins
 # over a file's window); scale angle xpan ypan mirrorh mirrorv method for
 # the view.
 proc ::view::parseArgs {argv} {
     variable valueOptions
+    variable flagOptions
     variable scaleMax
     variable numberLimit
     set o [dict create help 0 png {} file {} size {} width 0 height 0 pformat i16 \
-        slices 0 slice 0 level 40 ww 400 windowSet 0 scale fit angle 0.0 xpan 0.0 ypan 0.0 \
+        slices 0 slice {} series {} single 0 level 40 ww 400 windowSet 0 scale fit angle 0.0 xpan 0.0 ypan 0.0 \
         mirrorh 0 mirrorv 0 method {}]
     set pngGiven 0
     set files {}
@@ -54,6 +61,10 @@ proc ::view::parseArgs {argv} {
         }
         if {![string match -?* $option]} {
             lappend files $option
+            continue
+        }
+        if {$option in $flagOptions} {
+            dict set o [string range $option 1 end] 1
             continue
         }
         if {$option ni $valueOptions} {
@@ -73,16 +84,17 @@ proc ::view::parseArgs {argv} {
                 set pngGiven 1
             }
             -file {lappend files $value}
-            -width - -height - -slices - -slice {
+            -width - -height - -slices - -slice - -series {
                 # Decimal only: a leading zero is no octal prefix here.
                 if {![regexp {^[+-]?[0-9]+$} $value]} {
                     error "$option needs an integer, not \"$shown\""
                 }
                 set key [string range $option 1 end]
-                set lo [expr {$key in {slices slice} ? 1 : -2147483648}]
+                set counted [expr {$key in {slices slice series}}]
+                set lo [expr {$counted ? 1 : -2147483648}]
                 set number [integerIn $value $lo 2147483647]
                 if {$number eq ""} {
-                    if {$key in {slices slice} && [integerIn $value -2147483648 0] ne ""} {
+                    if {$counted && [integerIn $value -2147483648 0] ne ""} {
                         error "$option needs a count from 1, not \"$shown\""
                     }
                     error "$option needs an integer from $lo to 2147483647, not \"$shown\""

@@ -1,15 +1,24 @@
-# The document: what is open (a raw file of one or more slices, a DICOM file
-# or a DICOM folder), the slice shown, and access to its samples. raw2image
-# reads a picture from the start of a file, so every slice but the one of a
+# The document: what is open (a raw file of one or more slices, a DICOM
+# file, its series or a DICOM folder's series: opening.tcl says which
+# slices), the slice shown, and access to its samples. raw2image reads a
+# picture from the start of a file, so every slice but the one of a
 # single-slice raw file is handed to it in a private temporary file; the
 # readout, the statistics and the auto window read the samples from that
-# same file, never from a list of them.
+# same file, never from a list of them. While inverted, raw2image is handed
+# a copy with every sample turned round instead, and the line that keeps
+# the values; the readers keep the true file.
+#
+# Files whose samples gdcmconv must decode go through the document's
+# DecodeQueue (decodes.tcl); in the window a slice is shown only once its
+# file is decoded, and the slice shown until then stays.
 #
 # One Document object stands for one open picture (an empty one for none):
 # opening another file makes a new object, and the old one, with its
 # temporary files, goes only once the new one has opened. Only this module
-# writes a document's state; a change of slice is announced with the
-# virtual event <<SliceChanged>> on the main window.
+# writes a document's state; it announces on the main window a change of
+# slice (<<SliceChanged>>), the progress of its decodes (<<DocumentBusy>>)
+# and a slice asked for that could not be decoded (<<DecodeFailed>>, the
+# message as the event's data).
 
 namespace eval ::view {
     # Documents made so far: each has its own number, so that what was
@@ -25,14 +34,39 @@ oo::class create ::view::Document {
     #  width height  size of one slice in pixels
     #  pformat    i16 or rgb: the samples of sliceFile
     #  slices     number of slices (0 while nothing is open)
-    #  slice      the slice shown, from 0; first: the one to show first
-    #  series     DICOM only: the header dict of each slice, in order
-    #  extracted  DICOM only: slice -> {file pformat slope intercept} of the
-    #             slices extracted so far
-    #  sliceFile  the file raw2image reads for the slice shown
+    #  slice      the slice shown, from 0 (-1 before the first is loaded);
+    #             first: the one to show first
+    #  headers    DICOM only: the slice dict of each slice, in order (a
+    #             frame of a multi-frame file is a slice)
+    #  index      DICOM only: the folder index whose series list the series
+    #             window shows (the folder opened, or the folder of a file
+    #             opened with its series), {} for a file kept alone
+    #  chosen     the n (from 0) of the series of index that is open, or {}
+    #  choice     when the folder held several series and none was asked
+    #             for (the one with the most images opened), the warning
+    #             that says so and names the others; else {}
+    #  alone      1 for a DICOM file that opened without other slices
+    #  extracted  DICOM only: slice -> {file pformat slope intercept spacing}
+    #             of the slices extracted so far
+    #  decodes    DICOM only: the DecodeQueue of the files whose samples
+    #             gdcmconv decodes, {} when none need it
+    #  wanted     the slice to show once its file is decoded, {} for none
+    #  onLoaded   the command of load -command until it is called, {}
+    #  async      1 once load -command was used: slices that need decoding
+    #             are decoded beside the event loop
+    #  sliceFile  the file of the slice shown, with its true samples: the
+    #             readout, the statistics and the auto window read it
     #  slope intercept  value = slope * sample + intercept (1 and 0 for raw)
+    #  invert     1 while black and white are swapped
+    #  shown      {file slope intercept} of what raw2image reads: sliceFile,
+    #             or while inverted its copy with every sample s as -1 - s
+    #             and the line that keeps the values (-slope, intercept -
+    #             slope)
+    #  inverted   slice -> its inverted copy (DICOM); for raw volumes the one
+    #             copy, written again for each slice
     #  unit       unit of the values shown ("HU" for CT), or {}
-    #  spacing    {row col} pixel spacing in mm, {} when unknown
+    #  spacing    {row col} pixel spacing in mm of the slice shown, {} when
+    #             unknown
     #  fileWindow the file's own window {level width}, {} when it has none
     #  temps      the temporary files of this document
     #  readChan   channel on sliceFile for reading samples, {} when closed
@@ -40,18 +74,25 @@ oo::class create ::view::Document {
     #             a file of its own ({} {} until one is)
     #  ahead      the after id of the next slice's preparation, {} for none
     #  sample     {slice col row values} of the last sample read
-    #  warnings   what the user is told on opening (a raw file too long)
+    #  warnings   what the user is told on opening
     variable D
 
     constructor {path settings} {
         array set D {
             path {} kind none width 0 height 0 pformat i16 slices 0 slice -1 first 0
-            series {} extracted {} sliceFile {} slope 1 intercept 0 unit {} spacing {}
-            fileWindow {} temps {} readChan {} sample {} warnings {} spare {{} {}} ahead {}
+            headers {} index {} chosen {} choice {} alone 0 extracted {} decodes {}
+            wanted {} onLoaded {} async 0 sliceFile {} slope 1 intercept 0 invert 0
+            shown {} inverted {} unit {} spacing {} fileWindow {} temps {} readChan {}
+            sample {} warnings {} spare {{} {}} ahead {}
         }
         set D(serial) [incr ::view::documents]
         if {$path eq ""} {
             return
+        }
+        foreach {key default} {slice {} series {} single 0} {
+            if {![dict exists $settings $key]} {
+                dict set settings $key $default
+            }
         }
         set D(path) $path
         set name [::view::quoted $path]
@@ -59,7 +100,10 @@ oo::class create ::view::Document {
             error "couldn't open $name: there is no such file or folder"
         }
         if {[file isdirectory $path]} {
-            my OpenSeries $path [dict get $settings slice]
+            if {![::view::dicomAvailable]} {
+                error "couldn't open $name: it is a folder, and DICOM support is not installed"
+            }
+            my OpenDicom [::view::dicomOpening $path $settings]
             return
         }
         # A FIFO with no writer would block raw2image forever, a device would
@@ -70,8 +114,11 @@ oo::class create ::view::Document {
         }
         close [::view::openForReading $path]
         if {[::view::dicomAvailable] && [dicom::probe $path]} {
-            my OpenDicom [list [dicom::read $path]] $path [dict get $settings slice]
+            my OpenDicom [::view::dicomOpening $path $settings]
         } else {
+            if {[dict get $settings series] ne ""} {
+                error "-series chooses a series of a DICOM folder or file; $name is a raw file"
+            }
             my OpenRaw $path $settings
         }
     }
@@ -79,6 +126,9 @@ oo::class create ::view::Document {
     destructor {
         after cancel $D(ahead)
         my CloseChannel
+        if {$D(decodes) ne ""} {
+            $D(decodes) destroy
+        }
         foreach path $D(temps) {
             ::view::removeTempFile $path
         }
@@ -128,6 +178,9 @@ oo::class create ::view::Document {
                 format; the last $rest bytes are not shown"
         }
         set first [dict get $settings slice]
+        if {$first eq ""} {
+            set first 0
+        }
         if {$first >= $n} {
             error "-slice [expr {$first + 1}] is past the last slice of $name ($n)"
         }
@@ -135,71 +188,96 @@ oo::class create ::view::Document {
             warnings $warnings]
     }
 
-    method OpenSeries {dir first} {
-        if {![::view::dicomAvailable]} {
-            error "couldn't open [::view::quoted $dir]: it is a folder, and DICOM support is not installed"
-        }
-        set series [dicom::series $dir]
-        if {[llength $series] == 0} {
-            error "couldn't open [::view::quoted $dir]: the folder holds no DICOM slices"
-        }
-        my OpenDicom $series $dir $first
-    }
-
-    # A DICOM slice or series: the size, format and spacing come from the
-    # first header. Each number the viewer computes with is checked.
-    method OpenDicom {series path first} {
-        set name [::view::quoted $path]
-        set header [lindex $series 0]
+    # DICOM slices (see opening.tcl for which): the size and the file's
+    # window come from the slice shown first; each number the viewer
+    # computes with is checked when its slice is loaded.
+    method OpenDicom {opening} {
+        set headers [dict get $opening slices]
+        set first [dict get $opening first]
+        set header [lindex $headers $first]
         set w [dict get $header columns]
         set h [dict get $header rows]
         ::view::checkPhotoSize "a picture" $w $h
-        foreach info $series {
-            if {[dict get $info columns] != $w || [dict get $info rows] != $h} {
-                error "couldn't open $name: its slices differ in size\
-                    ([::view::quoted [dict get $info path]] is [dict get $info columns] x\
-                    [dict get $info rows], not $w x $h)"
-            }
-        }
-        if {$first >= [llength $series]} {
-            error "-slice [expr {$first + 1}] is past the last slice of $name ([llength $series])"
-        }
-        set spacing [dict get $header spacing]
-        if {$spacing ne ""} {
-            set spacing [list [::view::fileNumber $path "pixel spacing" [lindex $spacing 0] 1e-9 1e6] \
-                              [::view::fileNumber $path "pixel spacing" [lindex $spacing 1] 1e-9 1e6]]
-        }
+        set where [dict get $header source]
         set window {}
         set center [lindex [dict get $header center] 0]
         set width [lindex [dict get $header width] 0]
         if {$center ne "" && $width ne ""} {
-            set window [list [::view::fileNumber $path "window center" $center] \
-                             [::view::fileNumber $path "window width" $width 1e-12]]
+            set window [list [::view::fileNumber $where "window center" $center] \
+                             [::view::fileNumber $where "window width" $width 1e-12]]
         }
-        array set D [list kind dicom series $series slices [llength $series] \
-            width $w height $h spacing $spacing fileWindow $window first $first \
-            unit [expr {[dict get $header modality] eq "CT" ? "HU" : ""}] warnings {}]
+        set sources {}
+        foreach info $headers {
+            if {[dict get $info decode] ne ""} {
+                dict set sources [dict get $info source] 1
+            }
+        }
+        if {[dict size $sources]} {
+            set D(decodes) [::view::DecodeQueue new [::view::scratch::dir] \
+                [list [namespace which my] Decoded]]
+        }
+        array set D [list kind dicom headers $headers slices [llength $headers] \
+            width $w height $h fileWindow $window first $first \
+            pformat [expr {[dict get $header samples] == 3 ? "rgb" : "i16"}] \
+            index [dict get $opening index] chosen [dict get $opening chosen] \
+            choice [dict get $opening choice] alone [dict get $opening alone] \
+            unit [expr {[dict get $header modality] eq "CT" ? "HU" : ""}] \
+            warnings [dict get $opening warnings]]
     }
 
-    # Warnings of the opening (a raw file longer than its slices), for the
-    # user.
+    # Warnings of the opening, for the user.
     method warnings {} {
         return $D(warnings)
     }
 
     # Makes the first slice the one shown: the work of opening, once the
-    # picture's size has been found acceptable.
-    method load {} {
+    # picture's size has been found acceptable. Without -command it waits
+    # for any decoding and returns 1. With -command cmd, a first slice that
+    # must be decoded is decoded beside the event loop: load returns 0, and
+    # cmd is called with "ready" once the slice is loaded or with "error
+    # message"; otherwise it is loaded at once and load returns 1.
+    method load {args} {
+        if {[llength $args] == 2 && [lindex $args 0] eq "-command"} {
+            set D(async) 1
+            if {![my Ready $D(first)]} {
+                set D(onLoaded) [lindex $args 1]
+                set D(wanted) $D(first)
+                my Want $D(first) 1
+                return 0
+            }
+        } elseif {[llength $args]} {
+            error "wrong arguments: load ?-command cmd?"
+        }
         my LoadSlice $D(first)
+        my Prefetch
         my PrepareLater [expr {$D(first) + 1}] [expr {$D(first) - 1}]
+        return 1
     }
 
     # ------------------------------------------------------------ slices
 
     method setSlice {k} {
-        if {$k == $D(slice) || $k < 0 || $k >= $D(slices)} {
+        if {$k < 0 || $k >= $D(slices)} {
             return
         }
+        if {$k == $D(slice)} {
+            set D(wanted) {}
+            return
+        }
+        if {$D(async) && ![my Ready $k]} {
+            set failure [$D(decodes) failure [dict get [lindex $D(headers) $k] source]]
+            if {$failure ne ""} {
+                set D(wanted) {}
+                error $failure
+            }
+            # The slice shown stays, and says so, until this one is decoded:
+            # what the window shows and reads out is always one slice.
+            set D(wanted) $k
+            my Want $k 1
+            my Busy
+            return
+        }
+        set D(wanted) {}
         set step [expr {$k > $D(slice) ? 1 : -1}]
         my LoadSlice $k
         event generate . <<SliceChanged>>
@@ -207,11 +285,160 @@ oo::class create ::view::Document {
     }
 
     # Steps through the slices of a volume; the first and last stay put.
+    # Steps go on from the slice asked for while it waits for its decoding.
     method stepSlice {delta} {
         if {$D(slices) < 2} {
             return
         }
-        my setSlice [expr {min(max($D(slice) + $delta, 0), $D(slices) - 1)}]
+        set from [expr {$D(wanted) ne "" ? $D(wanted) : $D(slice)}]
+        my setSlice [expr {min(max($from + $delta, 0), $D(slices) - 1)}]
+    }
+
+    # Black and white swapped or not: the picture drawn changes, the values
+    # read out and measured do not.
+    method setInvert {on} {
+        set on [expr {!!$on}]
+        if {$on == $D(invert)} {
+            return
+        }
+        set D(invert) $on
+        if {$D(slice) >= 0} {
+            my Show
+            event generate . <<SliceChanged>>
+        }
+    }
+
+    # Whether slice k can be loaded now, without waiting for a decode.
+    method Ready {k} {
+        if {$D(kind) ne "dicom"} {
+            return 1
+        }
+        set info [lindex $D(headers) $k]
+        expr {[dict get $info decode] eq "" || [dict exists $D(extracted) $k]
+              || [$D(decodes) frames [dict get $info source]] ne ""}
+    }
+
+    # The frame dict that slice k's samples are read from: the file's, or
+    # its decoded copy's (decoded now when the document does not wait for
+    # decodes beside the event loop).
+    method FrameInfo {k} {
+        set info [lindex $D(headers) $k]
+        if {[dict get $info decode] eq ""} {
+            return $info
+        }
+        set source [dict get $info source]
+        set frames [$D(decodes) frames $source]
+        if {$frames eq ""} {
+            set failure [$D(decodes) failure $source]
+            if {$failure ne ""} {
+                error $failure
+            }
+            set frames [$D(decodes) decodeNow $source $info]
+        }
+        lindex $frames [dict get $info frame]
+    }
+
+    method Want {k first} {
+        set info [lindex $D(headers) $k]
+        $D(decodes) want [dict get $info source] $info $first
+    }
+
+    # After the first slice: the other files that need decoding, nearest
+    # first, so that stepping through the slices soon needs no waiting.
+    method Prefetch {} {
+        if {!$D(async) || $D(decodes) eq ""} {
+            return
+        }
+        set order {}
+        for {set k 0} {$k < $D(slices)} {incr k} {
+            lappend order [list [expr {abs($k - $D(slice))}] $k]
+        }
+        foreach pair [lsort -integer -index 0 $order] {
+            set k [lindex $pair 1]
+            if {![my Ready $k]} {
+                my Want $k 0
+            }
+        }
+    }
+
+    # The queue's news: a file decoded or refused, or a second more of one.
+    method Decoded {event args} {
+        if {$event in {done failed} && $D(wanted) ne ""} {
+            set k $D(wanted)
+            set source [dict get [lindex $D(headers) $k] source]
+            if {$event eq "failed" && [lindex $args 0] eq $source} {
+                set D(wanted) {}
+                my Failed [lindex $args 1]
+            } elseif {[my Ready $k]} {
+                set D(wanted) {}
+                if {[catch {my LoadSlice $k} message]} {
+                    my Failed $message
+                } elseif {$D(onLoaded) ne ""} {
+                    my Loaded ready
+                    my Prefetch
+                    my PrepareLater [expr {$k + 1}] [expr {$k - 1}]
+                } else {
+                    event generate . <<SliceChanged>>
+                    my PrepareLater [expr {$k + 1}] [expr {$k - 1}]
+                }
+            }
+        }
+        my Busy
+    }
+
+    # The application hears of the end of a load and of a failed decode
+    # from the event loop, not inside this call: what it does then (show a
+    # message, drop this document) must not happen under the queue's feet.
+    method Failed {message} {
+        if {$D(onLoaded) ne ""} {
+            my Loaded error $message
+        } else {
+            event generate . <<DecodeFailed>> -data $message -when tail
+        }
+    }
+
+    method Loaded {args} {
+        set command $D(onLoaded)
+        set D(onLoaded) {}
+        after idle [list {*}$command {*}$args]
+    }
+
+    method Busy {} {
+        event generate . <<DocumentBusy>>
+    }
+
+    # What the document is doing beside the event loop, for the status
+    # line; {} when nothing.
+    method busy {} {
+        if {$D(decodes) eq ""} {
+            return {}
+        }
+        lassign [$D(decodes) progress] decoded seconds
+        if {$D(wanted) ne ""} {
+            set text [expr {$D(onLoaded) ne "" ? "decoding" :
+                "decoding slice [expr {$D(wanted) + 1}]"}]
+            set syntax [dict get [lindex $D(headers) $D(wanted)] decode]
+            append text " ($syntax)"
+            if {$seconds ne "" && $seconds > 0} {
+                append text ", $seconds s"
+            }
+            return $text
+        }
+        if {$seconds ne ""} {
+            set files [dict size [my SourcesToDecode]]
+            return "decoding the other files: $decoded of $files done"
+        }
+        return {}
+    }
+
+    method SourcesToDecode {} {
+        set sources {}
+        foreach info $D(headers) {
+            if {[dict get $info decode] ne ""} {
+                dict set sources [dict get $info source] 1
+            }
+        }
+        return $sources
     }
 
     # Makes slice k the one raw2image and the readout read.
@@ -219,7 +446,7 @@ oo::class create ::view::Document {
         my CloseChannel
         if {$D(kind) eq "dicom"} {
             my Extract $k
-            lassign [dict get $D(extracted) $k] D(sliceFile) D(pformat) D(slope) D(intercept)
+            lassign [dict get $D(extracted) $k] D(sliceFile) D(pformat) D(slope) D(intercept) D(spacing)
         } elseif {$D(slices) == 1} {
             set D(sliceFile) $D(path)
         } else {
@@ -234,6 +461,37 @@ oo::class create ::view::Document {
             set D(sliceFile) $ready
         }
         set D(slice) $k
+        my Show
+    }
+
+    method SliceBytes {} {
+        expr {wide($D(width)) * $D(height) * [::view::sampleBytes $D(pformat)]}
+    }
+
+    # What raw2image is given for the slice shown: its file, or inverted
+    # its inverted copy, with the line from those samples to the values.
+    method Show {} {
+        if {!$D(invert)} {
+            set D(shown) [list $D(sliceFile) $D(slope) $D(intercept)]
+            return
+        }
+        if {$D(kind) eq "dicom" && [dict exists $D(inverted) $D(slice)]} {
+            set file [dict get $D(inverted) $D(slice)]
+        } else {
+            if {$D(kind) eq "dicom" || $D(inverted) eq ""} {
+                set file [my NewTempFile]
+            } else {
+                set file $D(inverted)
+            }
+            ::view::invertSamples $D(sliceFile) $file [my SliceBytes]
+            if {$D(kind) eq "dicom"} {
+                dict set D(inverted) $D(slice) $file
+            } else {
+                set D(inverted) $file
+            }
+        }
+        # value = a s + b = a (-1 - s') + b = -a s' + (b - a)
+        set D(shown) [list $file [expr {-$D(slope)}] [expr {$D(intercept) - $D(slope)}]]
     }
 
     # Each DICOM slice is extracted once: going back to it costs nothing.
@@ -241,13 +499,17 @@ oo::class create ::view::Document {
         if {[dict exists $D(extracted) $k]} {
             return
         }
+        set info [my FrameInfo $k]
         set file [my NewTempFile]
-        set info [lindex $D(series) $k]
         set format [dicom::extract $info $file]
-        set where [dict get $info path]
+        set where [dict get $info source]
+        set spacing [dict get $info spacing]
+        if {$spacing ne ""} {
+            set spacing [lmap mm $spacing {::view::fileNumber $where "pixel spacing" $mm 1e-9 1e6}]
+        }
         dict set D(extracted) $k [list $file [dict get $format pformat] \
             [::view::fileNumber $where "rescale slope" [dict get $format a] 1e-12] \
-            [::view::fileNumber $where "rescale intercept" [dict get $format b]]]
+            [::view::fileNumber $where "rescale intercept" [dict get $format b]] $spacing]
     }
 
     # Slice k of a raw volume into the spare file (made on first use). The
@@ -263,7 +525,7 @@ oo::class create ::view::Document {
             set file [my NewTempFile]
             set D(spare) [list {} $file]
         }
-        set bytes [expr {wide($D(width)) * $D(height) * [::view::sampleBytes $D(pformat)]}]
+        set bytes [my SliceBytes]
         set in [::view::openForReading $D(path)]
         try {
             set out [open $file {WRONLY BINARY}]
@@ -307,14 +569,17 @@ oo::class create ::view::Document {
     }
 
     # A failure here says nothing: the user asked for no slice yet, and
-    # showing the slice will report it.
+    # showing the slice will report it. A slice still to be decoded is left
+    # to the decodes beside the event loop.
     method Prepare {k} {
         set D(ahead) {}
         if {$k == $D(slice)} {
             return
         }
         if {$D(kind) eq "dicom"} {
-            catch {my Extract $k}
+            if {[my Ready $k]} {
+                catch {my Extract $k}
+            }
         } elseif {[lindex $D(spare) 0] ne $k} {
             catch {my CopyToSpare $k}
         }
@@ -336,12 +601,60 @@ oo::class create ::view::Document {
     }
 
     # What the slice shown is, for whoever draws it: key (which slice of
-    # which document), file, width, height, pformat, and slope and
-    # intercept (value = slope * sample + intercept).
+    # which document, and whether inverted), file, width, height, pformat,
+    # and slope and intercept (value = slope * sample + intercept, for the
+    # samples of that file).
     method slice {} {
-        dict create key [list $D(serial) $D(slice)] file $D(sliceFile) \
+        lassign $D(shown) file slope intercept
+        dict create key [list $D(serial) $D(slice) $D(invert)] file $file \
             width $D(width) height $D(height) pformat $D(pformat) \
-            slope $D(slope) intercept $D(intercept)
+            slope $slope intercept $intercept
+    }
+
+    # ------------------------------------------------------------ for the window
+
+    # The name of what is shown, for the title: the file, and for a series
+    # which slice of how many.
+    method name {} {
+        if {$D(kind) ne "dicom"} {
+            return [file tail $D(path)]
+        }
+        set info [lindex $D(headers) [expr {max(0, $D(slice))}]]
+        set name [file tail [dict get $info source]]
+        if {[dict get $info frames] > 1} {
+            append name " frame [expr {[dict get $info frame] + 1}]"
+        }
+        if {$D(slices) > 1} {
+            append name ", slice [expr {$D(slice) + 1}] of $D(slices)"
+            if {$D(index) ne "" && [llength [dict get $D(index) series]] > 1} {
+                append name " of series [expr {$D(chosen) + 1}]"
+            }
+        }
+        return $name
+    }
+
+    # Parts of the status line about the slice shown: frames whose values
+    # differ, an inverted picture.
+    method notes {} {
+        set notes {}
+        if {$D(kind) eq "dicom" && $D(slice) >= 0} {
+            set differ [dict get [lindex $D(headers) $D(slice)] differ]
+            if {$differ ne ""} {
+                lappend notes "frames differ in [join $differ {, }]"
+            }
+        }
+        if {$D(invert)} {
+            lappend notes inverted
+        }
+        return $notes
+    }
+
+    # The basic tags of the slice shown ({label value ...}), {} for raw.
+    method tags {} {
+        if {$D(kind) ne "dicom" || $D(slice) < 0} {
+            return {}
+        }
+        dicom::tags [lindex $D(headers) $D(slice)]
     }
 
     # ------------------------------------------------------------ samples
@@ -423,9 +736,11 @@ oo::class create ::view::Document {
         } else {
             set ranks [list [expr {int(0.01 * $last)}] [expr {int(ceil(0.99 * $last))}]]
         }
-        lassign [::view::sliceRanks [self] $ranks] lo hi
-        set lo [my modality $lo]
-        set hi [my modality $hi]
+        lassign [::view::sliceRanks [self] $ranks] low high
+        # With a negative slope (MONOCHROME1) the lowest sample is the
+        # highest value.
+        set values [lsort -real [list [my modality $low] [my modality $high]]]
+        lassign $values lo hi
         # raw2image shows the value level - width/2 black and level + width/2
         # white, so this window spans lo to hi.
         set level [expr {($lo + $hi) / 2.0}]
@@ -457,6 +772,34 @@ proc ::view::fileNumber {path what value {lo 0} {hi 1e12}} {
             range (a finite number [expr {$lo > 0 ? "from $lo " : ""}]up to $hi in size)"
     }
     expr {double($value)}
+}
+
+# Writes the first bytes of file from into file to with every bit turned
+# over: a 16-bit sample s becomes -1 - s (a one-to-one map of the signed
+# range onto itself), an 8-bit colour value c becomes 255 - c. In chunks,
+# eight bytes a step, so that memory stays a constant.
+proc ::view::invertSamples {from to bytes} {
+    set in [openForReading $from]
+    try {
+        set out [open $to wb]
+        try {
+            for {set done 0} {$done < $bytes} {incr done $n} {
+                set n [expr {min(196608, $bytes - $done)}]
+                set data [read $in $n]
+                if {[string length $data] != $n} {
+                    error "couldn't read [quoted $from]: it ends after [expr {$done + [string length $data]}] bytes, the slice needs $bytes"
+                }
+                binary scan $data w* words
+                puts -nonewline $out [binary format w* [lmap w $words {expr {~$w}}]]
+                binary scan $data @[expr {$n / 8 * 8}]c* tail
+                puts -nonewline $out [binary format c* [lmap c $tail {expr {~$c}}]]
+            }
+        } finally {
+            close $out
+        }
+    } finally {
+        close $in
+    }
 }
 
 # A channel for reading the file, or a message that names it and says why

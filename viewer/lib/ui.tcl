@@ -8,7 +8,7 @@ namespace eval ::view {
     # What the check and radio entries of the menus show, kept in step with
     # the owners' state after each drawing: mirrorh mirrorv method tool.
     variable menuState
-    array set menuState {mirrorh 0 mirrorv 0 method {} tool pan}
+    array set menuState {mirrorh 0 mirrorv 0 method {} tool pan invert 0}
 
     # What the window shows now, by part (status, title, readout,
     # measurements), so that a drawing that changes none of it costs Tk
@@ -98,12 +98,14 @@ proc ::view::drawn {args} {
         set menuState($key) [view get $key]
     }
     set menuState(tool) [interaction get tool]
+    set menuState(invert) [doc get invert]
 }
 
 proc ::view::status {} {
     # With no picture there is no scale to show, nor a window to apply.
     if {![doc isOpen]} {
-        show status "no picture open" {.status configure -text "no picture open"}
+        set line [join [list "no picture open" {*}[statusNotes]] "  "]
+        show status $line [list .status configure -text $line]
         return
     }
     set parts {}
@@ -130,9 +132,10 @@ proc ::view::status {} {
     if {[interaction get tool] ne "pan"} {
         lappend parts "tool [interaction get tool]"
     }
+    lappend parts {*}[statusNotes]
     set line [join $parts "  "]
     show status $line [list .status configure -text $line]
-    set title "[printable [file tail [doc get path]]] ([doc get width] x [doc get height]\
+    set title "[printable [doc name]] ([doc get width] x [doc get height]\
         [doc get pformat]) - phomat-view"
     show title $title [list wm title . $title]
 }

@@ -5,9 +5,14 @@
 # change how the samples are laid out (colour models, planes).
 
 namespace eval ::dicom {
-    # Decodes under way with -command: channel -> dict of output, start
-    # (milliseconds) and timer. An entry lives only while gdcmconv runs.
+    # Decodes under way with -command: token -> dict of pipe (gdcmconv's
+    # channel, {} when nothing needs decoding), out (the file it writes),
+    # output, start (milliseconds) and timer (the after id of the next
+    # progress call, or of the call that reports frames needing no
+    # decoding). An entry lives only until the command is called or the
+    # decode is cancelled.
     variable pending {}
+    variable tokens 0
 }
 
 # gdcmconv as found on PATH now (not remembered, so that a change of PATH
@@ -44,13 +49,17 @@ proc ::dicom::decode {info dir args} {
     }
     set source [dict get $info source]
     set syntax [dict get $info syntax]
+    variable pending
+    variable tokens
     if {[dict get $info decode] eq ""} {
         set frames [frames [header $source]]
-        if {$command ne ""} {
-            after idle [list {*}$command ok $frames]
-            return
+        if {$command eq ""} {
+            return $frames
         }
-        return $frames
+        set token decode[incr tokens]
+        dict set pending $token [dict create pipe {} out {} output {} start [clock milliseconds] \
+            timer [after idle [list ::dicom::DecodeDone $token $command ok $frames]]]
+        return $token
     }
     set gdcmconv [decoder]
     if {$gdcmconv eq ""} {
@@ -65,41 +74,75 @@ proc ::dicom::decode {info dir args} {
         set status [catch {exec {*}$argv 2>@1} output]
         return [Decoded $info $out [expr {$status ? $output : ""}] $status]
     }
-    variable pending
     set pipe [open |[concat $argv [list 2>@1]] r]
     fconfigure $pipe -blocking 0
-    dict set pending $pipe [dict create output {} start [clock milliseconds] \
-        timer [after 1000 [list ::dicom::DecodeTick $pipe $command]]]
-    fileevent $pipe readable [list ::dicom::DecodeEvent $pipe $info $out $command]
-    return
+    set token decode[incr tokens]
+    dict set pending $token [dict create pipe $pipe out $out output {} start [clock milliseconds] \
+        timer [after 1000 [list ::dicom::DecodeTick $token $command]]]
+    fileevent $pipe readable [list ::dicom::DecodeEvent $token $info $command]
+    return $token
 }
 
-proc ::dicom::DecodeTick {pipe command} {
+# Stops a decode that decode -command started: gdcmconv is ended and its
+# file removed, and the command is not called. 1 when the decode was still
+# under way, 0 when it had ended (or never was).
+proc ::dicom::cancel {token} {
     variable pending
-    if {![dict exists $pending $pipe]} {
+    if {![dict exists $pending $token]} {
+        return 0
+    }
+    set entry [dict get $pending $token]
+    dict unset pending $token
+    after cancel [dict get $entry timer]
+    set pipe [dict get $entry pipe]
+    if {$pipe ne ""} {
+        fileevent $pipe readable {}
+        # gdcmconv by its own process id; the close then waits for it to
+        # end, so that no process is left behind.
+        foreach id [pid $pipe] {
+            catch {exec kill -TERM $id}
+        }
+        fconfigure $pipe -blocking 1
+        catch {close $pipe}
+        file delete [dict get $entry out]
+    }
+    return 1
+}
+
+proc ::dicom::DecodeDone {token command args} {
+    variable pending
+    dict unset pending $token
+    uplevel #0 [list {*}$command {*}$args]
+}
+
+proc ::dicom::DecodeTick {token command} {
+    variable pending
+    if {![dict exists $pending $token]} {
         return
     }
-    set start [dict get $pending $pipe start]
-    dict set pending $pipe timer [after 1000 [list ::dicom::DecodeTick $pipe $command]]
+    set start [dict get $pending $token start]
+    dict set pending $token timer [after 1000 [list ::dicom::DecodeTick $token $command]]
     uplevel #0 [list {*}$command progress [expr {([clock milliseconds] - $start) / 1000}]]
 }
 
-proc ::dicom::DecodeEvent {pipe info out command} {
+proc ::dicom::DecodeEvent {token info command} {
     variable pending
+    set pipe [dict get $pending $token pipe]
     set more [::read $pipe]
-    dict set pending $pipe output [dict get $pending $pipe output]$more
+    dict set pending $token output [dict get $pending $token output]$more
     if {![eof $pipe]} {
         return
     }
-    after cancel [dict get $pending $pipe timer]
-    set output [dict get $pending $pipe output]
-    dict unset pending $pipe
+    set entry [dict get $pending $token]
+    dict unset pending $token
+    after cancel [dict get $entry timer]
+    set output [dict get $entry output]
     fconfigure $pipe -blocking 1
     set status [catch {close $pipe} message]
     if {$status && $output eq ""} {
         set output $message
     }
-    if {[catch {Decoded $info $out $output $status} result]} {
+    if {[catch {Decoded $info [dict get $entry out] $output $status} result]} {
         uplevel #0 [list {*}$command error $result]
     } else {
         uplevel #0 [list {*}$command ok $result]
@@ -145,5 +188,15 @@ proc ::dicom::Decoded {info out output failed} {
         dict set frame syntax $syntax
         dict set frame warnings [lsort -unique [concat $warnings [dict get $frame warnings]]]
         set frame
+    }
+}
+
+# Refuses a slice whose samples need gdcmconv when none is on PATH, with
+# the message that names the syntax and the package; before any work, so
+# that nothing is opened halfway.
+proc ::dicom::needDecoder {info} {
+    if {[dict get $info decode] ne "" && [decoder] eq ""} {
+        Fail DECODER [dict get $info source] [DecoderMissing [dict get $info syntax]] \
+            [dict get $info syntax]
     }
 }

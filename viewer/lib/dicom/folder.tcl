@@ -228,7 +228,8 @@ proc ::dicom::SameFile {id path} {
     expr {$id ne "" && ![catch {file stat $path stat}] && "$stat(dev):$stat(ino)" eq $id}
 }
 
-# The viewer of today: the one series in a folder (not below it).
+# The one series in a folder (not below it), for a caller that takes no
+# warnings: a damaged file stops it.
 proc ::dicom::series {dir} {
     set index [scan $dir -recursive 0]
     # A file that could not be read stops the series with its own error.
