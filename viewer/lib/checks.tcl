@@ -105,10 +105,14 @@ proc ::view::checkPhotoSize {what w h} {
 # What the photos of a w x h picture in a dw x dh view take at most, in
 # bytes: the slice's photo (4 bytes a pixel), its framed copy for turned
 # views, raw2image's samples and result while it runs (2 + 1 a pixel), the
-# slice as a string for the statistics (about 6), and the shown photo and
-# the composed view of a PNG (up to twice the view, 4 bytes a pixel each).
+# slice as a string for the statistics (about 6), the shown photo and the
+# composed view of a PNG (up to twice the view, 4 bytes a pixel each), and
+# the reduced slice of drafts with its framed copy (up to draftLimit views
+# each, render.tcl).
 proc ::view::photoBytes {w h dw dh} {
-    expr {wide($w) * $h * (4 + 3 + 6) + 4 * (wide($w) + 2) * ($h + 2) + 8 * 2 * wide($dw) * $dh}
+    variable draftLimit
+    expr {wide($w) * $h * (4 + 3 + 6) + 4 * (wide($w) + 2) * ($h + 2) + 8 * 2 * wide($dw) * $dh
+          + 2 * 4 * $draftLimit * wide($dw) * $dh}
 }
 
 # The bytes this viewer may still take: PHOMAT_VIEW_MEMORY (bytes) when

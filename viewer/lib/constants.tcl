@@ -44,13 +44,19 @@ namespace eval ::view {
     variable photoLimit [expr {2**31}]
 
     # A full drawing slower than this (microseconds) makes window drags
-    # draw with point sampling until the button is released: about the
-    # time a motion event takes to arrive, so that the view keeps up.
-    variable slowDraw 30000
+    # draw drafts until the button is released (render.tcl): with the
+    # display's share, about 50 updates a second, so that a drag keeps up
+    # with the mouse.
+    variable slowDraw 15000
 
     # The auto window guesses its ranks from at most about this many
     # samples (whole rows, evenly through the slice), then makes them exact.
     variable percentileSamples 65536
+
+    # Drafts of drags (render.tcl): the reduced slice is used while its
+    # pixels are at most this many times the view's; the memory check
+    # counts its two photos at that size.
+    variable draftLimit 2
 }
 
 # The interpolation names, in key order.

@@ -260,9 +260,13 @@ proc ::view::geometry::solveAxis {S D sigma p s} {
     set n0 [expr {int(floor($p + 0.5 - $sigma * ($target - $half) / $s))}]
     set best {}
     # The next whole pan moves the centre a source pixel further along the
-    # box, should rounding have left it short.
+    # box, should rounding have left it short. Of two lattice pans equally
+    # near, the one below the pan asked comes first: where the pan asked
+    # puts pixel centres exactly on source edges, it moves them into the
+    # pixel after the edge, the one whose half-open square holds them, so
+    # that at whole zooms the drawing is the rule's even then.
     foreach {n dm} [concat {*}[lmap n [list $n0 [expr {$n0 - 1}]] {
-            list $n 0 $n 1 $n -1 $n 2 $n -2}]] {
+            list $n 0 $n [expr {-$sigma}] $n $sigma $n [expr {-2 * $sigma}] $n [expr {2 * $sigma}]}]] {
         set m [expr {round(2.0 * $sigma * $s * ($p - $n + 0.5)) + $dm}]
         set pd [expr {$n - 0.5 + $sigma * $m / (2.0 * $s)}]
         lassign [axisBox $S $D $sigma $pd $s] X0 X1
@@ -518,9 +522,11 @@ proc ::view::geometry::directPlan {m} {
         set my [directAxis $sh $fh $k]
         if {$mx < $tieMargin || $my < $tieMargin} continue
         # The pan drawn for a photo at ox is (2 ox + fw + 1 - dw) / 2k - 0.5;
-        # the picture's centre goes where scale s puts it.
-        set ox [expr {int(round(($k * (2 * $s * $px / $k + 1) + $dw - $fw - 1) / 2.0))}]
-        set oy [expr {int(round(($k * (2 * $s * $py / $k + 1) + $dh - $fh - 1) / 2.0))}]
+        # the picture's centre goes where scale s puts it. Half way between
+        # two places, the one left (above) takes pixel centres on the
+        # picture's edges into the pixels whose half-open squares hold them.
+        set ox [expr {int(ceil(($k * (2 * $s * $px / $k + 1) + $dw - $fw - 1) / 2.0 - 0.5))}]
+        set oy [expr {int(ceil(($k * (2 * $s * $py / $k + 1) + $dh - $fh - 1) / 2.0 - 0.5))}]
         dict set m s $k
         dict set m px [expr {(2 * $ox + $fw + 1 - $dw) / (2.0 * $k) - 0.5}]
         dict set m py [expr {(2 * $oy + $fh + 1 - $dh) / (2.0 * $k) - 0.5}]
@@ -545,6 +551,60 @@ proc ::view::geometry::otherSide {S k} {
         }
     }
     return $f
+}
+
+# ---------------------------------------------------------------- drafts
+
+# The picture reduced for a draft: {rw rh reduced}, where rw x rh is a photo
+# that raw2image fills with the picture at a little more than the scale of
+# m (never above its own size), and reduced the mapping that puts that
+# photo where m puts the picture. raw2image fits the picture by
+# k = min(rw/sw, rh/sh) and centres it, so a source offset d from the
+# picture's centre lies at k d from the photo's: the same screen point at
+# scale s / k and pan k p. Its sampling is raw2image's point sampling,
+# within a reduced pixel of that. The pixel more on each side keeps s / k
+# below 1, where a side of odd length would put every pixel centre on a tie
+# and the plan's pan farther from the one asked.
+proc ::view::geometry::reduced {m} {
+    dict with m {}
+    set rw [expr {max(1, min($sw, int(ceil($s * $sw)) + 1))}]
+    set rh [expr {max(1, min($sh, int(ceil($s * $sh)) + 1))}]
+    set k [expr {min(double($rw) / $sw, double($rh) / $sh)}]
+    dict set m sw $rw
+    dict set m sh $rh
+    dict set m s [expr {$s / $k}]
+    dict set m px [expr {$px * $k}]
+    dict set m py [expr {$py * $k}]
+    list $rw $rh $m
+}
+
+# The plan of a draft of view m turned by degrees: point sampling through
+# transform of the picture reduced (above), read from a copy of it with a
+# margin of a columns left and right and b rows above and below, wide enough
+# that every pixel of the photo shown reads inside it. transform turns
+# about the source's centre, which the even margins leave where it was: the
+# plan made for the reduced picture holds for the copy. The plan gains
+# reduced {rw rh} and pad {a b}; its framed flag does not apply.
+proc ::view::geometry::draftPlan {m degrees} {
+    lassign [reduced $m] rw rh r
+    set plan [plan $r $degrees point 0]
+    set a 1
+    set b 1
+    if {![dict get $plan empty]} {
+        lassign [dict get $plan place] ox oy
+        lassign [dict get $plan size] pw ph
+        set drawn [dict get $plan drawn]
+        foreach {x y} [list $ox $oy [expr {$ox + $pw}] $oy $ox [expr {$oy + $ph}] \
+                [expr {$ox + $pw}] [expr {$oy + $ph}]] {
+            lassign [toSource $drawn $x $y] qx qy
+            # Beyond the corners' preimages by a pixel, for the commands'
+            # half-pixel positions and truncation.
+            set a [expr {max($a, int(ceil(max(-$qx, $qx - $rw))) + 2)}]
+            set b [expr {max($b, int(ceil(max(-$qy, $qy - $rh))) + 2)}]
+        }
+    }
+    dict set plan reduced [list $rw $rh]
+    dict set plan pad [list $a $b]
 }
 
 # ---------------------------------------------------------------- the plan

@@ -70,6 +70,9 @@ oo::class create ::view::Document {
     #  fileWindow the file's own window {level width}, {} when it has none
     #  temps      the temporary files of this document
     #  readChan   channel on sliceFile for reading samples, {} when closed
+    #  spare      raw volumes: {slice file} of the slice made ready ahead in
+    #             a file of its own ({} {} until one is)
+    #  ahead      the after id of the next slice's preparation, {} for none
     #  sample     {slice col row values} of the last sample read
     #  warnings   what the user is told on opening
     variable D
@@ -80,7 +83,7 @@ oo::class create ::view::Document {
             headers {} index {} chosen {} choice {} alone 0 extracted {} decodes {}
             wanted {} onLoaded {} async 0 sliceFile {} slope 1 intercept 0 invert 0
             shown {} inverted {} unit {} spacing {} fileWindow {} temps {} readChan {}
-            sample {} warnings {}
+            sample {} warnings {} spare {{} {}} ahead {}
         }
         set D(serial) [incr ::view::documents]
         if {$path eq ""} {
@@ -121,6 +124,7 @@ oo::class create ::view::Document {
     }
 
     destructor {
+        after cancel $D(ahead)
         my CloseChannel
         if {$D(decodes) ne ""} {
             $D(decodes) destroy
@@ -246,6 +250,7 @@ oo::class create ::view::Document {
         }
         my LoadSlice $D(first)
         my Prefetch
+        my PrepareLater [expr {$D(first) + 1}] [expr {$D(first) - 1}]
         return 1
     }
 
@@ -273,8 +278,10 @@ oo::class create ::view::Document {
             return
         }
         set D(wanted) {}
+        set step [expr {$k > $D(slice) ? 1 : -1}]
         my LoadSlice $k
         event generate . <<SliceChanged>>
+        my PrepareLater [expr {$k + $step}] [expr {$k - $step}]
     }
 
     # Steps through the slices of a volume; the first and last stay put.
@@ -369,8 +376,10 @@ oo::class create ::view::Document {
                 } elseif {$D(onLoaded) ne ""} {
                     my Loaded ready
                     my Prefetch
+                    my PrepareLater [expr {$k + 1}] [expr {$k - 1}]
                 } else {
                     event generate . <<SliceChanged>>
+                    my PrepareLater [expr {$k + 1}] [expr {$k - 1}]
                 }
             }
         }
@@ -436,37 +445,20 @@ oo::class create ::view::Document {
     method LoadSlice {k} {
         my CloseChannel
         if {$D(kind) eq "dicom"} {
-            # Each slice is extracted once: going back to it costs nothing.
-            if {![dict exists $D(extracted) $k]} {
-                set info [my FrameInfo $k]
-                set file [my NewTempFile]
-                set format [dicom::extract $info $file]
-                set where [dict get $info source]
-                set spacing [dict get $info spacing]
-                if {$spacing ne ""} {
-                    set spacing [lmap mm $spacing {::view::fileNumber $where "pixel spacing" $mm 1e-9 1e6}]
-                }
-                dict set D(extracted) $k [list $file [dict get $format pformat] \
-                    [::view::fileNumber $where "rescale slope" [dict get $format a] 1e-12] \
-                    [::view::fileNumber $where "rescale intercept" [dict get $format b]] $spacing]
-            }
+            my Extract $k
             lassign [dict get $D(extracted) $k] D(sliceFile) D(pformat) D(slope) D(intercept) D(spacing)
         } elseif {$D(slices) == 1} {
             set D(sliceFile) $D(path)
         } else {
-            if {$D(sliceFile) eq ""} {
-                set D(sliceFile) [my NewTempFile]
+            # Into the spare file, unless it was made ready ahead; then the
+            # files change roles. A copy that fails leaves the file of the
+            # slice shown as it was.
+            if {[lindex $D(spare) 0] ne $k} {
+                my CopyToSpare $k
             }
-            set bytes [my SliceBytes]
-            set in [::view::openForReading $D(path)]
-            set out [open $D(sliceFile) wb]
-            try {
-                chan seek $in [expr {$k * $bytes}]
-                chan copy $in $out -size $bytes
-            } finally {
-                close $in
-                close $out
-            }
+            set ready [lindex $D(spare) 1]
+            set D(spare) [list {} $D(sliceFile)]
+            set D(sliceFile) $ready
         }
         set D(slice) $k
         my Show
@@ -500,6 +492,97 @@ oo::class create ::view::Document {
         }
         # value = a s + b = a (-1 - s') + b = -a s' + (b - a)
         set D(shown) [list $file [expr {-$D(slope)}] [expr {$D(intercept) - $D(slope)}]]
+    }
+
+    # Each DICOM slice is extracted once: going back to it costs nothing.
+    method Extract {k} {
+        if {[dict exists $D(extracted) $k]} {
+            return
+        }
+        set info [my FrameInfo $k]
+        set file [my NewTempFile]
+        set format [dicom::extract $info $file]
+        set where [dict get $info source]
+        set spacing [dict get $info spacing]
+        if {$spacing ne ""} {
+            set spacing [lmap mm $spacing {::view::fileNumber $where "pixel spacing" $mm 1e-9 1e6}]
+        }
+        dict set D(extracted) $k [list $file [dict get $format pformat] \
+            [::view::fileNumber $where "rescale slope" [dict get $format a] 1e-12] \
+            [::view::fileNumber $where "rescale intercept" [dict get $format b]] $spacing]
+    }
+
+    # Slice k of a raw volume into the spare file (made on first use). The
+    # file holds a slice or nothing: it is written over, not truncated
+    # (every slice has the same size), which spares the file system freeing
+    # and finding its blocks again, in large buffers. Should the file have
+    # shrunk since it was opened, the copy is refused and the spare holds
+    # no slice.
+    method CopyToSpare {k} {
+        set file [lindex $D(spare) 1]
+        set D(spare) [list {} $file]
+        if {$file eq ""} {
+            set file [my NewTempFile]
+            set D(spare) [list {} $file]
+        }
+        set bytes [my SliceBytes]
+        set in [::view::openForReading $D(path)]
+        try {
+            set out [open $file {WRONLY BINARY}]
+            try {
+                chan configure $in -buffersize 1048576
+                chan configure $out -buffersize 1048576
+                chan seek $in [expr {$k * $bytes}]
+                set copied [chan copy $in $out -size $bytes]
+            } finally {
+                close $out
+            }
+        } finally {
+            close $in
+        }
+        if {$copied != $bytes} {
+            error "couldn't read [::view::quoted $D(path)]: slice [expr {$k + 1}] lacks\
+                [expr {$bytes - $copied}] of its $bytes bytes (the file shrank since it was opened)"
+        }
+        set D(spare) [list $k $file]
+    }
+
+    # Prepares a slice once Tk is idle and has handled the events that came
+    # meanwhile (after idle, then a timer: the drawing of the slice shown
+    # comes first, and no event waits for both), so that a step there needs
+    # no copy or extraction: the first of the slices given that exists (the
+    # next in the direction of the last step, else the one behind, at the
+    # ends), one slice at most, and a step before it ran cancels it.
+    method PrepareLater {args} {
+        after cancel $D(ahead)
+        set D(ahead) {}
+        foreach k $args {
+            if {$k >= 0 && $k < $D(slices) && $k != $D(slice)} {
+                set D(ahead) [after idle [list [namespace which my] PrepareSoon $k]]
+                return
+            }
+        }
+    }
+
+    method PrepareSoon {k} {
+        set D(ahead) [after 0 [list [namespace which my] Prepare $k]]
+    }
+
+    # A failure here says nothing: the user asked for no slice yet, and
+    # showing the slice will report it. A slice still to be decoded is left
+    # to the decodes beside the event loop.
+    method Prepare {k} {
+        set D(ahead) {}
+        if {$k == $D(slice)} {
+            return
+        }
+        if {$D(kind) eq "dicom"} {
+            if {[my Ready $k]} {
+                catch {my Extract $k}
+            }
+        } elseif {[lindex $D(spare) 0] ne $k} {
+            catch {my CopyToSpare $k}
+        }
     }
 
     # A temporary file of this document, removed with it.

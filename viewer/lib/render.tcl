@@ -15,6 +15,14 @@
 # source pixel covers its own square (geometry.tcl); its drawn mapping is
 # what the readout, the rulers and the regions use.
 #
+# While the window is dragged over a picture whose last drawing was slow,
+# each motion is drawn as a draft: point sampling, directly where the plan
+# allows it, else through transform from a copy of the slice that raw2image
+# reduces to about the scale shown (geometry::reduced), which costs about a
+# view's pixels rather than the slice's. The release draws the picture
+# with the method chosen, by the plan; the drawn mapping stays the plan's
+# meanwhile, so the readout and the measurements do not move.
+#
 # Bursts of events (a drag, a resize) are coalesced into one refresh when
 # Tk is idle: the refresh reads the state as the last event left it, so the
 # last event is always the one shown. After drawing it announces the
@@ -26,16 +34,24 @@ oo::class create ::view::Renderer {
     #  source sourceKey  photo of the whole slice at its own size, windowed,
     #                    and the {slice window} it holds
     #  framed framedKey  the same inside a transparent frame one pixel wide
+    #  draftSource draftSourceKey  photo of the slice reduced for drafts,
+    #                    and the {slice level width rw rh} it holds
+    #  draftPadded draftPaddedKey  the same inside an opaque black margin,
+    #                    and {slice level width rw rh a b}: a and b pixels
+    #                    of margin left and right, above and below
     #  shown shownKey    the photo on the canvas, and what it was drawn from
     #  plan planKey      the drawing plan, and the view it was made for
+    #  draftPlan         the plan of the draft of that view, {} until a
+    #                    draft needs it, none where drafts would not help
     #  place             canvas position of the top-left corner of shown
-    #  path              how the last picture was drawn: direct or transform
+    #  path              how the last picture was drawn: direct, transform
+    #                    or draft
     #  pending           the after-idle id of a scheduled refresh, {} for none
     #  refreshes         refreshes done so far (the benchmark counts them)
-    #  slow              1 when the last drawing through transform took
-    #                    longer than slowDraw
+    #  slow              1 when the last drawing through transform, not a
+    #                    draft, took longer than slowDraw
     #  draft             1 while the window is dragged: a slow picture is
-    #                    drawn with point sampling until the release
+    #                    drawn as a draft until the release
     #  canvas            the canvas whose item "picture" shows the photo
     #  slice             the document's slice as drawn (Document slice), {}
     #                    until asked again after <<SliceChanged>>
@@ -43,14 +59,15 @@ oo::class create ::view::Renderer {
 
     constructor {} {
         array set R {
-            source {} sourceKey {} framed {} framedKey {} shownKey {} plan {} planKey {}
+            source {} sourceKey {} framed {} framedKey {} draftSource {} draftSourceKey {}
+            draftPadded {} draftPaddedKey {} shownKey {} plan {} planKey {} draftPlan {}
             place {0 0} path {} pending {} refreshes 0 slow 0 draft 0 canvas {} slice {}
         }
         set R(shown) [image create photo]
     }
 
     destructor {
-        foreach photo [list $R(source) $R(framed) $R(shown)] {
+        foreach photo [list $R(source) $R(framed) $R(draftSource) $R(draftPadded) $R(shown)] {
             if {$photo ne ""} {
                 image delete $photo
             }
@@ -113,10 +130,12 @@ oo::class create ::view::Renderer {
             return
         }
         set method [$view method]
-        # While the window is dragged over a picture whose last full drawing
-        # was slow, the drag is drawn with point sampling, and the method
-        # chosen once the button is released.
-        if {$R(draft) && $R(slow) && [$view unturned]} {
+        # While the window is dragged over a gray picture whose last full
+        # drawing was slow, the drag is drawn as a draft, and the method
+        # chosen once the button is released (the window does not change
+        # an RGB picture: nothing to draw anew).
+        set drafting [expr {$R(draft) && $R(slow) && [dict get $R(slice) pformat] eq "i16"}]
+        if {$drafting} {
             set method point
         }
         set direct [expr {$method eq "point" || ([$view scale] == 1.0 && [::view::identityAtOne $method])}]
@@ -125,6 +144,7 @@ oo::class create ::view::Renderer {
         if {$planKey ne $R(planKey)} {
             set R(plan) [::view::geometry::plan $mapping [$view get angle] $method $direct]
             set R(planKey) $planKey
+            set R(draftPlan) {}
         }
         set slice $R(slice)
         lassign [my rawWindow [$view get level] [$view get ww]] rawLevel rawWidth
@@ -132,12 +152,37 @@ oo::class create ::view::Renderer {
             my DrawNothing
         } elseif {[dict get $R(plan) path] eq "direct"} {
             my DrawDirect $slice $rawLevel $rawWidth
+        } elseif {$drafting && [my DraftPlan] ne "none"} {
+            my DrawDraft $slice $rawLevel $rawWidth
         } else {
-            my DrawTransformed $slice $rawLevel $rawWidth
+            set start [clock microseconds]
+            if {[my DrawTransformed $slice $rawLevel $rawWidth] && !$drafting} {
+                set R(slow) [expr {[clock microseconds] - $start > $::view::slowDraw}]
+            }
         }
         if {$R(canvas) ne ""} {
             $R(canvas) coords picture {*}$R(place)
         }
+    }
+
+    # The plan of the draft of the view planned (geometry::draftPlan),
+    # made once per plan; none where a draft would save no work: at full
+    # size and above, or where its photos would be much larger than the
+    # view (the memory check counts them at draftLimit views).
+    method DraftPlan {} {
+        if {$R(draftPlan) eq ""} {
+            set m [dict get $R(plan) drawn]
+            set R(draftPlan) none
+            set plan [::view::geometry::draftPlan $m [::view::view get angle]]
+            lassign [dict get $plan reduced] rw rh
+            lassign [dict get $plan pad] a b
+            if {![dict get $plan empty] && ($rw < [dict get $m sw] || $rh < [dict get $m sh]) &&
+                    wide($rw + 2 * $a) * ($rh + 2 * $b) <=
+                    $::view::draftLimit * wide([dict get $m dw]) * [dict get $m dh]} {
+                set R(draftPlan) $plan
+            }
+        }
+        return $R(draftPlan)
     }
 
     # No pixel of the view shows the picture: a transparent photo.
@@ -156,16 +201,18 @@ oo::class create ::view::Renderer {
         lassign [dict get $R(plan) size] fw fh
         set key [list direct [dict get $slice key] $rawLevel $rawWidth $fw $fh]
         if {$key ne $R(shownKey)} {
-            $R(shown) configure -width $fw -height $fh
+            my Resize $R(shown) $fw $fh
             my Raw2image $R(shown) $slice $rawLevel $rawWidth
             set R(shownKey) $key
         }
         set R(place) [dict get $R(plan) place]
     }
 
+    # Draws through transform from the slice at its own size, framed where
+    # the plan says so. Returns 1 when the shown photo was drawn anew, 0
+    # when it already held that.
     method DrawTransformed {slice rawLevel rawWidth} {
         set R(path) transform
-        set start [clock microseconds]
         set w [dict get $slice width]
         set h [dict get $slice height]
         set skey [list [dict get $slice key] $rawLevel $rawWidth]
@@ -173,7 +220,7 @@ oo::class create ::view::Renderer {
             if {$R(source) eq ""} {
                 set R(source) [image create photo]
             }
-            $R(source) configure -width $w -height $h
+            my Resize $R(source) $w $h
             my Raw2image $R(source) $slice $rawLevel $rawWidth
             set R(sourceKey) $skey
         }
@@ -195,13 +242,60 @@ oo::class create ::view::Renderer {
         lassign [dict get $R(plan) size] pw ph
         set options [dict get $R(plan) options]
         set key [list transform $skey [dict get $R(plan) framed] $pw $ph {*}$options]
-        if {$key ne $R(shownKey)} {
-            $R(shown) configure -width $pw -height $ph
-            ::phomat::transform $from $R(shown) {*}$options
-            set R(shownKey) $key
-            set R(slow) [expr {[clock microseconds] - $start > $::view::slowDraw}]
-        }
         set R(place) [dict get $R(plan) place]
+        if {$key eq $R(shownKey)} {
+            return 0
+        }
+        my Resize $R(shown) $pw $ph
+        ::phomat::transform $from $R(shown) {*}$options
+        set R(shownKey) $key
+        return 1
+    }
+
+    # Draws the draft of the plan: the slice reduced by raw2image, copied
+    # into a photo with an opaque black margin wide enough that every
+    # pixel of the shown photo reads inside it, so that transform's result
+    # is opaque (Tk takes an opaque photo without building a region of the
+    # pixels shown, a good part of a turned drawing's cost) and no frame is
+    # needed; on the black canvas it looks the same.
+    method DrawDraft {slice rawLevel rawWidth} {
+        set R(path) draft
+        set plan $R(draftPlan)
+        lassign [dict get $plan reduced] rw rh
+        lassign [dict get $plan pad] a b
+        set skey [list [dict get $slice key] $rawLevel $rawWidth $rw $rh]
+        if {$skey ne $R(draftSourceKey)} {
+            if {$R(draftSource) eq ""} {
+                set R(draftSource) [image create photo]
+            }
+            my Resize $R(draftSource) $rw $rh
+            my Raw2image $R(draftSource) $slice $rawLevel $rawWidth
+            set R(draftSourceKey) $skey
+        }
+        set pkey [list {*}$skey $a $b]
+        if {$pkey ne $R(draftPaddedKey)} {
+            if {$R(draftPadded) eq ""} {
+                set R(draftPadded) [image create photo]
+            }
+            # The margin is black again whenever the reduced slice moves in it.
+            if {[lrange $R(draftPaddedKey) end-3 end] ne [list $rw $rh $a $b]} {
+                set w [expr {$rw + 2 * $a}]
+                set h [expr {$rh + 2 * $b}]
+                $R(draftPadded) configure -width $w -height $h
+                $R(draftPadded) put black -to 0 0 $w $h
+            }
+            $R(draftPadded) copy $R(draftSource) -to $a $b -compositingrule set
+            set R(draftPaddedKey) $pkey
+        }
+        lassign [dict get $plan size] pw ph
+        set options [dict get $plan options]
+        set key [list draft $pkey $pw $ph {*}$options]
+        set R(place) [dict get $plan place]
+        if {$key ne $R(shownKey)} {
+            my Resize $R(shown) $pw $ph
+            ::phomat::transform $R(draftPadded) $R(shown) {*}$options
+            set R(shownKey) $key
+        }
     }
 
     # The window in the slice's stored units, as raw2image takes it: whole
@@ -215,6 +309,15 @@ oo::class create ::view::Renderer {
 
     method Whole {x} {
         expr {round(max(-2147483648.0, min(2147483647.0, $x)))}
+    }
+
+    # A photo's size is set only when it changes: setting it costs Tk some
+    # milliseconds on a large photo even when it stays (about 4 at 2048²),
+    # and a shown photo is displayed anew.
+    method Resize {photo w h} {
+        if {[image width $photo] != $w || [image height $photo] != $h} {
+            $photo configure -width $w -height $h
+        }
     }
 
     method Raw2image {photo slice rawLevel rawWidth} {
