@@ -260,9 +260,15 @@ proc ::view::showDocument {new options} {
     rename $new ::view::doc
     # Whatever showed the old document is for the new one to replace.
     renderer sliceChanged
-    view setPicture [doc get width] [doc get height]
+    view setPicture [doc get width] [doc get height] [doc windowStep]
     # An RGB picture keeps the window it had: the window does nothing to it.
     if {$window ne ""} {
+        if {[dict get $options windowSet]} {
+            set note [narrowWindowWarning "-ww [number [lindex $window 1]]" [lindex $window 1]]
+            if {$note ne ""} {
+                lappend warnings $note
+            }
+        }
         view setInitialWindow {*}$window
     }
     interaction clear

@@ -277,8 +277,9 @@ proc ::view::windowDialog {} {
         return
     }
     view setWindow $level $width
-    if {$width < 1} {
-        warn [narrowWindowWarning "the width [number $width]"]
+    set note [narrowWindowWarning "the width [number $width]" $width]
+    if {$note ne ""} {
+        warn $note
     }
 }
 
@@ -364,8 +365,13 @@ proc ::view::focusMessageBox {tries} {
     after 10 [list ::view::focusMessageBox [expr {$tries - 1}]]
 }
 
-# What the user hears of a window width below 1, which raw2image cannot
-# draw: the window is taken 1 wide.
-proc ::view::narrowWindowWarning {what} {
-    return "$what is below 1: the window is 1 wide"
+# What the user hears of a window narrower than one stored value of the
+# picture, which raw2image cannot draw: the window is taken that wide.
+# Empty when the width is wide enough.
+proc ::view::narrowWindowWarning {what width} {
+    set step [view get wstep]
+    if {$width >= $step} {
+        return {}
+    }
+    return "$what is below [number $step], one stored value: the window is [number $step] wide"
 }

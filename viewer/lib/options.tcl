@@ -118,12 +118,10 @@ proc ::view::parseArgs {argv} {
                 if {$option eq "-wl"} {
                     dict set o level $number
                 } else {
-                    # The width is at least 1, as the dialog makes it;
-                    # the user hears of it.
-                    dict set o ww [expr {max(1, $number)}]
-                    if {$number < 1} {
-                        dict lappend o warnings [narrowWindowWarning "-ww $shown"]
-                    }
+                    # Narrower than one stored value of the picture, it
+                    # is widened to that once the picture is known, and
+                    # the user hears of it (showDocument).
+                    dict set o ww $number
                 }
                 dict set o windowSet 1
             }

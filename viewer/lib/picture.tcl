@@ -613,6 +613,12 @@ oo::class create ::view::Document {
 
     # ------------------------------------------------------------ for the window
 
+    # One stored value of the slice shown in the units shown (|slope|; 1 for
+    # raw files): the narrowest window raw2image can draw of it.
+    method windowStep {} {
+        expr {$D(slope) == 0 ? 1.0 : abs(double($D(slope)))}
+    }
+
     # The name of what is shown, for the title: the file, and for a series
     # which slice of how many.
     method name {} {

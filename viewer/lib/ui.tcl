@@ -229,7 +229,9 @@ proc ::view::number {value} {
     if {$value == round($value)} {
         return [expr {round($value)}]
     }
-    format %.1f $value
+    # Below 1 (a window of data stored in steps of 0.001, say) the figures
+    # that count are after the first decimal.
+    format [expr {abs($value) < 1 ? "%.3g" : "%.1f"}] $value
 }
 
 # The readout under the pointer: the sample is read once per drawing, and

@@ -20,6 +20,9 @@ oo::class create ::view::View {
     #  sw sh      size of the picture, 0 0 while none is open
     #  level ww   the window, in the units of the values shown
     #  level0 ww0 the initial window, for the reset
+    #  wstep      the narrowest window: one stored value of the picture in
+    #             the units shown (|rescale slope|; 1 for raw files), since
+    #             raw2image's window is at least one value wide
     variable S
 
     # {key scale}: the scale worked out last and the state it was for,
@@ -32,7 +35,7 @@ oo::class create ::view::View {
     constructor {} {
         array set S {
             scale fit angle 0.0 xpan 0.0 ypan 0.0 mirrorh 0 mirrorv 0 method {}
-            dw 0 dh 0 sw 0 sh 0 level 40 ww 400 level0 40 ww0 400
+            dw 0 dh 0 sw 0 sh 0 level 40 ww 400 level0 40 ww0 400 wstep 1.0
         }
         set Scale {}
         set Turn {}
@@ -112,9 +115,11 @@ oo::class create ::view::View {
         my Changed
     }
 
-    method setPicture {w h} {
+    # The picture's size and its narrowest window (see wstep).
+    method setPicture {w h {wstep 1.0}} {
         set S(sw) $w
         set S(sh) $h
+        set S(wstep) [expr {double($wstep)}]
         my Changed
     }
 
@@ -205,15 +210,20 @@ oo::class create ::view::View {
 
     method setWindow {level width} {
         set S(level) $level
-        set S(ww) [expr {max(1, $width)}]
+        set S(ww) [my Wide $width]
         my Changed
     }
 
     # The window of a newly opened picture, also the one of the reset.
     method setInitialWindow {level width} {
         set S(level0) $level
-        set S(ww0) [expr {max(1, $width)}]
+        set S(ww0) [my Wide $width]
         my setWindow $S(level0) $S(ww0)
+    }
+
+    # A width as the view keeps it: at least one stored value, as drawn.
+    method Wide {width} {
+        expr {$width < $S(wstep) ? ($S(wstep) == 1.0 ? 1 : $S(wstep)) : $width}
     }
 
     method resetWindow {} {
