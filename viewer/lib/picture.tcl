@@ -769,31 +769,24 @@ proc ::view::fileNumber {path what value {lo 0} {hi 1e12}} {
     expr {double($value)}
 }
 
-# Writes the first bytes of file from into file to with every bit turned
+# Writes the first bytes of a slice file to another with every sample turned
 # over: a 16-bit sample s becomes -1 - s (a one-to-one map of the signed
-# range onto itself), an 8-bit colour value c becomes 255 - c. In chunks,
-# eight bytes a step, so that memory stays a constant.
+# range onto itself), an 8-bit colour value c becomes 255 - c. Both are the
+# complement of every byte, which coreutils' tr makes at the speed of a copy
+# (a loop in Tcl took 110 to 170 ms at 2048^2, tr about 25).
 proc ::view::invertSamples {from to bytes} {
-    set in [openForReading $from]
-    try {
-        set out [open $to wb]
-        try {
-            for {set done 0} {$done < $bytes} {incr done $n} {
-                set n [expr {min(196608, $bytes - $done)}]
-                set data [read $in $n]
-                if {[string length $data] != $n} {
-                    error "couldn't read [quoted $from]: it ends after [expr {$done + [string length $data]}] bytes, the slice needs $bytes"
-                }
-                binary scan $data w* words
-                puts -nonewline $out [binary format w* [lmap w $words {expr {~$w}}]]
-                binary scan $data @[expr {$n / 8 * 8}]c* tail
-                puts -nonewline $out [binary format c* [lmap c $tail {expr {~$c}}]]
-            }
-        } finally {
-            close $out
+    variable complement
+    if {![info exists complement]} {
+        for {set b 255} {$b >= 0} {incr b -1} {
+            append complement [format {\%03o} $b]
         }
-    } finally {
-        close $in
+    }
+    close [openForReading $from]
+    if {[catch {exec env LC_ALL=C head -c $bytes -- $from | env LC_ALL=C tr {\000-\377} $complement > $to} message]} {
+        error "couldn't read [quoted $from]: [printable $message]"
+    }
+    if {[file size $to] != $bytes} {
+        error "couldn't read [quoted $from]: it ends after [file size $to] bytes, the slice needs $bytes"
     }
 }
 
