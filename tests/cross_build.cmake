@@ -35,14 +35,25 @@ endif()
 # tclsh8.6 first on the PATH of the Tcl suites: the target's under the
 # emulator, told (qemu's -0) that it was started as this script, so that a
 # suite that starts [info nameofexecutable] again gets the emulator too.
-list(JOIN CMAKE_CROSSCOMPILING_EMULATOR " " _emulator)
+# By its full path: a suite may run a child with a PATH of its own.
+list(GET CMAKE_CROSSCOMPILING_EMULATOR 0 _emulator_program)
+find_program(PHOMAT_EMULATOR ${_emulator_program} NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(_emulator ${CMAKE_CROSSCOMPILING_EMULATOR})
+list(POP_FRONT _emulator)
+list(JOIN _emulator " " _emulator)
+set(_emulator "${PHOMAT_EMULATOR} ${_emulator}")
 set(_wrapper_dir ${CMAKE_BINARY_DIR}/target-bin)
 file(WRITE ${CMAKE_BINARY_DIR}/target-gen/tclsh8.6
   "#!/bin/sh\n"
   "exec ${_emulator} -0 \"\$0\" ${_target_tclsh} \"\$@\"\n")
 file(COPY ${CMAKE_BINARY_DIR}/target-gen/tclsh8.6 DESTINATION ${_wrapper_dir}
   FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
-set_property(TEST ${PHOMAT_TCL_TEST_ENTRIES} APPEND PROPERTY
+# The suites of the commands run on the target; the viewer's and the DICOM
+# reader's are Tcl scripts over those commands, whose results on the target
+# results.test compares bit for bit with the host's, and stay the host's
+# (under the emulator they would take most of the stage's time).
+set(_target_tcl_tests tcl_init tcl_raw2image tcl_transform tcl_photo tcl_random tcl_doc_examples tcl_results)
+set_property(TEST ${_target_tcl_tests} APPEND PROPERTY
   ENVIRONMENT_MODIFICATION "PATH=path_list_prepend:${_wrapper_dir}")
 
 # results.test: the host's digests come from the library of a host build of
@@ -59,7 +70,7 @@ set_property(TEST tcl_results APPEND PROPERTY ENVIRONMENT
   "PHOMAT_HOST_BUILD_DIR=${PHOMAT_HOST_BUILD_DIR}" "PHOMAT_HOST_TCLSH=${PHOMAT_HOST_TCLSH}")
 
 # Everything else registered in this directory is the host's business.
-set(_target_tests ${PHOMAT_TCL_TEST_ENTRIES} host_library exported_symbols fused_multiply_add
+set(_target_tests ${_target_tcl_tests} host_library exported_symbols fused_multiply_add
   tcl_test_files_listed unit_test_files_listed)
 get_property(_registered DIRECTORY PROPERTY TESTS)
 foreach(test IN LISTS _registered)
