@@ -307,16 +307,11 @@ proc ::view::openError {path message errorOptions} {
 # Shows another file with the options given (as on the command line); on
 # any error the picture shown so far stays.
 proc ::view::openFile {path args} {
-    if {[catch {
-        set options [parseArgs $args]
-        set opened [beginOpen $path $options 1]
-    } message]} {
-        fail $message
+    if {[catch {parseArgs $args} options]} {
+        fail $options
         return
     }
-    if {$opened ne "pending"} {
-        afterOpen 1 [lindex $opened 1]
-    }
+    openWith $path $options
 }
 
 # Shows series n (from 0) of the folder index that the document shown
@@ -326,12 +321,16 @@ proc ::view::openSeries {n} {
     if {$index eq ""} {
         return
     }
-    if {[catch {
-        set options [parseArgs [list -series [expr {$n + 1}]]]
-        dict set options index $index
-        set opened [beginOpen [dict get $index folder] $options 1]
-    } message]} {
-        fail $message
+    set options [parseArgs [list -series [expr {$n + 1}]]]
+    dict set options index $index
+    openWith [dict get $index folder] $options
+}
+
+# Opens path with the options from the window: a failure is told and leaves
+# the picture shown; a decode under way finishes the open later.
+proc ::view::openWith {path options} {
+    if {[catch {beginOpen $path $options 1} opened]} {
+        fail $opened
         return
     }
     if {$opened ne "pending"} {

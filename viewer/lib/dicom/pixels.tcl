@@ -19,16 +19,7 @@
 
 proc ::dicom::extract {info outfile} {
     NeedsNoDecoding $info
-    set out [open $outfile wb]
-    try {
-        set result [Emit $info $out]
-        close $out
-    } on error {message options} {
-        catch {close $out}
-        file delete $outfile
-        return -options $options $message
-    }
-    return $result
+    EmitInto $info [open $outfile wb] $outfile
 }
 
 proc ::dicom::extractSlice {info dir} {
@@ -42,6 +33,14 @@ proc ::dicom::extractSlice {info dir} {
         }
     }
     lassign [NewFile $dir slice raw] path out
+    set result [EmitInto $info $out $path]
+    dict set result path $path
+    return $result
+}
+
+# Writes the frame's samples to the channel out on the file at path and
+# closes it; a failure leaves no file behind.
+proc ::dicom::EmitInto {info out path} {
     try {
         set result [Emit $info $out]
         close $out
@@ -50,7 +49,6 @@ proc ::dicom::extractSlice {info dir} {
         file delete $path
         return -options $options $message
     }
-    dict set result path $path
     return $result
 }
 
