@@ -48,13 +48,32 @@ void Lut::Load() {
     // The ramp counts from its first written entry, not from lower. Keep in
     // step with the vector form of this loop (gray_runs_avx2.cpp).
     const double step = 255.0 / width_;
+    ramp_ = WindowRamp{};
     ramp_.first = static_cast<int32_t>(v);
     ramp_.step = step;
+    // The integer form's multiplier is 255 / width from above, in 32 bits
+    // after the point; it needs a width above 255. Each gray it gives is
+    // checked against the entry written, so the form is the table's or none.
+    bool integral = width_ > 255 && v < upper;
+    const auto multiplier = static_cast<uint32_t>(((uint64_t{255} << 32) + static_cast<uint64_t>(width_) - 1) /
+                                                  static_cast<uint64_t>(width_));
     for (double x = 0.0; v < upper; ++v, x += 1.0) {
         const double q = step * x;
-        table_[v - base_] = q > 255.0 ? 255 : static_cast<uint8_t>(q);
+        const uint8_t gray = q > 255.0 ? 255 : static_cast<uint8_t>(q);
+        table_[v - base_] = gray;
+        if (!integral) continue;
+        const auto index = static_cast<uint32_t>(v - ramp_.first);
+        const uint32_t integer = RampGrayOfMultiplier(index, multiplier);
+        if (integer == gray) continue;
+        if (integer == gray + 1u && ramp_.loweredCount < WindowRamp::kMaxLowered) {
+            ramp_.lowered[ramp_.loweredCount++] = static_cast<int32_t>(index);
+        } else {
+            integral = false;
+        }
     }
     ramp_.end = static_cast<int32_t>(v);
+    if (integral) ramp_.multiplier = multiplier;
+    else ramp_.loweredCount = 0;
     std::memset(table_ + (v - base_), 255, static_cast<size_t>(int64_t{max_} + 1 - v));
     dirty_ = false;
 }

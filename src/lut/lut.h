@@ -8,10 +8,25 @@
 // 255 from end on, and in between to the ramp's gray for v - first (Load's
 // loop, which a vector form of it must keep in step with).
 struct WindowRamp {
+    static constexpr int kMaxLowered = 4;
     int32_t first = 0;  // sample of the ramp's first entry
     int32_t end = 0;    // first sample after the ramp; at least first
     double step = 0.0;  // 255 / window width
+    // The ramp in integers, where Load found it so (multiplier 0: not): the
+    // gray for x = v - first is RampGrayOfMultiplier(x, multiplier), less one
+    // at the x in lowered. The product step * x rounds below a whole gray at
+    // some of the x where 255 x / width is whole; those are the lowered ones.
+    uint32_t multiplier = 0;
+    int32_t loweredCount = 0;
+    int32_t lowered[kMaxLowered] = {};
 };
+
+// The integer ramp's gray before the lowered entries: min(255, floor(x m / 2^32)).
+// Keep in step with its vector form (gray_runs_avx2.cpp).
+inline uint32_t RampGrayOfMultiplier(uint32_t x, uint32_t multiplier) {
+    const uint64_t gray = (uint64_t{x} * multiplier) >> 32;
+    return gray > 255 ? 255 : static_cast<uint32_t>(gray);
+}
 
 // Window level / window width table: maps a signed 16-bit sample through a
 // precomputed table and a gray palette to an opaque ARGB gray; colour pixels

@@ -492,6 +492,45 @@ TEST(SpecialisedRun, VectorGrayRunsGiveTheTablesGrays) {
     }
 }
 
+// Most windows have the ramp's integer form: every width from 250 to 2100
+// (a ramp of its own, some of them with lowered entries, and the narrow ones
+// without the form) and wide ones at varied levels, every sample value
+// against the table.
+TEST(SpecialisedRun, IntegerGrayRunsGiveTheTablesGrays) {
+    std::vector<uint8_t> samples(2 * 65536);
+    for (int32_t i = 0; i < 65536; ++i) I16Layout::StoreValue(samples.data() + 2 * i, static_cast<int16_t>(i - 32768));
+    std::vector<std::pair<int, int>> windows;
+    for (int width = 250; width <= 2100; ++width) windows.emplace_back(width % 700 - 300, width);
+    uint32_t seed = 12345;
+    for (int k = 0; k < 200; ++k) {
+        seed = seed * 1103515245u + 12345u;
+        const int width = 2100 + static_cast<int>(seed % 200000u);
+        seed = seed * 1103515245u + 12345u;
+        windows.emplace_back(static_cast<int>(seed % 80000u) - 40000, width);
+    }
+    std::vector<uint8_t> out(65536);
+    int integral = 0, lowered = 0;
+    for (const auto& [level, width] : windows) {
+        Lut lut(kPixelFormatI16);
+        lut.SetLevel(level);
+        lut.SetWidth(width);
+        lut.Load();
+        integral += lut.Ramp().multiplier != 0;
+        lowered += lut.Ramp().loweredCount > 0;
+        GrayRunAvx2(samples.data(), out.data(), 65536, lut.Ramp(), lut.Table());
+        ASSERT_EQ(0, std::memcmp(out.data(), lut.Table(), out.size())) << "level " << level << " width " << width;
+    }
+    // The form and its lowered entries were tried (CT's usual window among them).
+    Lut usual(kPixelFormatI16);
+    usual.SetLevel(40);
+    usual.SetWidth(400);
+    usual.Load();
+    EXPECT_NE(0u, usual.Ramp().multiplier);
+    EXPECT_EQ(1, usual.Ramp().loweredCount);
+    EXPECT_GT(integral, 1500);
+    EXPECT_GT(lowered, 100);
+}
+
 // Cubic-a keeps a group's column weights while the next group of the same
 // tile column has the same four fractions. Quarter turns at scale 0.5 give
 // groups whose fractions agree in some lanes but not all: weights kept on
