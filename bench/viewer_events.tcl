@@ -410,15 +410,19 @@ if {[file isfile $makeDicom] && ![catch {exec /usr/bin/python3 -c "import pydico
         exec /usr/bin/python3 $makeDicom write $folder << [join $cases \n]
         dict set folders $name $folder
     }
+    # A file alone gathers the series of its folder; -single opens it by itself.
     set child [startViewer $viewerScript -size 512x512 -width 512 -height 512 $small]
-    set times {}
-    for {set i 0} {$i < 7} {incr i} {
-        set t0 [clock microseconds]
-        $child eval [list ::view::openFile [file join [dict get $folders series] s$i.dcm]]
-        $child eval update
-        lappend times [expr {([clock microseconds] - $t0) / 1000.0}]
+    puts ""
+    foreach {label single} {"DICOM 512^2 slice of 20, open and draw" {} "the same slice with -single" -single} {
+        set times {}
+        for {set i 0} {$i < 7} {incr i} {
+            set t0 [clock microseconds]
+            $child eval [list ::view::openFile [file join [dict get $folders series] s$i.dcm] {*}$single]
+            $child eval update
+            lappend times [expr {([clock microseconds] - $t0) / 1000.0}]
+        }
+        puts [format "%-44s %7.2f" $label [median $times]]
     }
-    puts [format "\n%-44s %7.2f" "DICOM 512^2 slice, open and draw" [median $times]]
     stopViewer $child
     puts "DICOM folders, slice changes: ms to the picture, ms to the end of the work, the longest\
         block of the event loop (per revision)"
