@@ -55,8 +55,8 @@ proc pair {nameA scriptA nameB scriptB {prepareB {}}} {
     flush stdout
 }
 
-set tmp [file join [expr {[info exists ::env(TMPDIR)] ? $::env(TMPDIR) : "/tmp"}] phomat-bench-[pid]]
-file mkdir $tmp
+source [file join [file dirname [file normalize [info script]]] private_directory.tcl]
+set tmp [privateDirectory phomat-bench]
 
 # A random opaque picture, through a binary PPM that Tk reads.
 proc randomPicture {size} {

@@ -72,8 +72,8 @@ if {[catch {exec $python -c "import pydicom"}]} {
     exit 0
 }
 
-set tmp [file join [expr {[info exists ::env(TMPDIR)] ? $::env(TMPDIR) : "/tmp"}] phomat-dicom-bench-[pid]]
-file mkdir $tmp
+source [file join [file dirname [file normalize [info script]]] private_directory.tcl]
+set tmp [privateDirectory phomat-dicom-bench]
 
 # The cases, one per path through extract: copied as they are (signed16,
 # rgb), checked and copied (unsigned15, unsigned12), mapped sample by sample

@@ -317,9 +317,8 @@ proc row {label results fmt} {
     puts $line
 }
 
-set dir [file join [expr {[info exists ::env(TMPDIR)] ? $::env(TMPDIR) : "/tmp"}] \
-    phomat-view-bench-[pid]]
-file mkdir $dir
+source [file join [file dirname [file normalize [info script]]] private_directory.tcl]
+set dir [privateDirectory phomat-view-bench]
 set small [file join $dir s512.raw]
 set big [file join $dir s2048.raw]
 set vol [file join $dir v512x20.raw]

@@ -143,13 +143,16 @@ set cases {
     "box 64 x 64"      {region box 100 100 163 163}
 }
 
+source [file join [file dirname [file normalize [info script]]] private_directory.tcl]
+set scratch [privateDirectory phomat-stats]
+
 set libs [list now [file join $top viewer lib]]
 if {$before ne ""} {
     lappend libs before $before
 }
 puts [format "%-18s %-10s %10s%s" case size "now ms" [expr {$before eq "" ? "" : "  before ms   before/now"}]]
 foreach size {512 2048} {
-    set path [file join [expr {[info exists env(TMPDIR)] ? $env(TMPDIR) : "/tmp"}] phomat-stats-[pid]-$size.raw]
+    set path [file join $scratch slice$size.raw]
     makeSlice $path $size $size
     set children {}
     foreach {name dir} $libs {
@@ -184,7 +187,7 @@ set jobCases {
 puts ""
 puts [format "%-18s %-10s %10s %18s  %s" "as a job" size "total ms" "longest block ms" "result as at once"]
 foreach size {512 2048} {
-    set path [file join [expr {[info exists env(TMPDIR)] ? $env(TMPDIR) : "/tmp"}] phomat-stats-[pid]-$size.raw]
+    set path [file join $scratch slice$size.raw]
     makeSlice $path $size $size
     set child [statsInterp [file join $top viewer lib]]
     foreach {label script} $jobCases {
@@ -207,3 +210,4 @@ foreach size {512 2048} {
     interp delete $child
     file delete $path
 }
+file delete -force $scratch
