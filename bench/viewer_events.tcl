@@ -198,6 +198,12 @@ proc sliceSteps {child} {
     list [median $shown] [median $busy] $::longest
 }
 
+# The same with black and white swapped (n) first.
+proc invertedSliceSteps {child} {
+    $child eval {event generate .c <Key-n>; update}
+    sliceSteps $child
+}
+
 # Done once the slice is drawn and nothing is pending for the next (the
 # document of a revision without preparation has no such key).
 proc sliceTick {child} {
@@ -385,6 +391,8 @@ row "volume 512^2 x 20, 512^2 view, slice change" \
     [sideBySide [list -size 512x512 -width 512 -height 512 $vol] sliceSteps] "%7.2f %7.2f %7.2f"
 row "volume 2048^2 x 6, 1600x1145 view, slice change" \
     [sideBySide [list -size 1600x1145 -width 2048 -height 2048 $bigVol] sliceSteps] "%7.2f %7.2f %7.2f"
+row "the same, inverted" \
+    [sideBySide [list -size 1600x1145 -width 2048 -height 2048 $bigVol] invertedSliceSteps] "%7.2f %7.2f %7.2f"
 
 puts "\nA box over the whole 2048^2 slice: longest block of the event loop ms, ms to\
     the statistics (per revision)"
@@ -429,6 +437,8 @@ if {[file isfile $makeDicom] && ![catch {exec /usr/bin/python3 -c "import pydico
         [sideBySide [list -size 512x512 [dict get $folders series]] sliceSteps] "%7.2f %7.2f %7.2f"
     row "DICOM 2048^2 x 4, 1600x1145 view, slice change" \
         [sideBySide [list -size 1600x1145 [dict get $folders bigSeries]] sliceSteps] "%7.2f %7.2f %7.2f"
+    row "the same, inverted" \
+        [sideBySide [list -size 1600x1145 [dict get $folders bigSeries]] invertedSliceSteps] "%7.2f %7.2f %7.2f"
 }
 
 puts "\nBursts of 50 motion events, one update: refreshes, last window shown, window"

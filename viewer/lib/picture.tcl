@@ -63,7 +63,9 @@ oo::class create ::view::Document {
     #             and the line that keeps the values (-slope, intercept -
     #             slope)
     #  inverted   slice -> its inverted copy (DICOM); for raw volumes the one
-    #             copy, written again for each slice
+    #             copy of the slice shown, written again for each slice
+    #  invertedSpare  raw volumes: {slice file} of the inverted copy made
+    #             ahead beside the spare ({} {} until one is)
     #  unit       unit of the values shown ("HU" for CT), or {}
     #  spacing    {row col} pixel spacing in mm of the slice shown, {} when
     #             unknown
@@ -83,7 +85,7 @@ oo::class create ::view::Document {
             headers {} index {} chosen {} choice {} alone 0 extracted {} decodes {}
             wanted {} onLoaded {} async 0 sliceFile {} slope 1 intercept 0 invert 0
             shown {} inverted {} unit {} spacing {} fileWindow {} temps {} readChan {}
-            sample {} warnings {} spare {{} {}} ahead {}
+            sample {} warnings {} spare {{} {}} ahead {} invertedSpare {{} {}}
         }
         set D(serial) [incr ::view::documents]
         if {$path eq ""} {
@@ -305,6 +307,7 @@ oo::class create ::view::Document {
         if {$D(slice) >= 0} {
             my Show
             event generate . <<SliceChanged>>
+            my PrepareLater [expr {$D(slice) + 1}] [expr {$D(slice) - 1}]
         }
     }
 
@@ -475,23 +478,47 @@ oo::class create ::view::Document {
             set D(shown) [list $D(sliceFile) $D(slope) $D(intercept)]
             return
         }
-        if {$D(kind) eq "dicom" && [dict exists $D(inverted) $D(slice)]} {
-            set file [dict get $D(inverted) $D(slice)]
+        if {$D(kind) eq "dicom"} {
+            set file [my InvertedDicom $D(slice)]
+        } elseif {[lindex $D(invertedSpare) 0] eq $D(slice)} {
+            # Made ahead: the files change roles.
+            set file [lindex $D(invertedSpare) 1]
+            set D(invertedSpare) [list {} $D(inverted)]
+            set D(inverted) $file
         } else {
-            if {$D(kind) eq "dicom" || $D(inverted) eq ""} {
-                set file [my NewTempFile]
-            } else {
-                set file $D(inverted)
+            if {$D(inverted) eq ""} {
+                set D(inverted) [my NewTempFile]
             }
+            set file $D(inverted)
             ::view::invertSamples $D(sliceFile) $file [my SliceBytes]
-            if {$D(kind) eq "dicom"} {
-                dict set D(inverted) $D(slice) $file
-            } else {
-                set D(inverted) $file
-            }
         }
         # value = a s + b = a (-1 - s') + b = -a s' + (b - a)
         set D(shown) [list $file [expr {-$D(slope)}] [expr {$D(intercept) - $D(slope)}]]
+    }
+
+    # The inverted copy of DICOM slice k (extracted), made once.
+    method InvertedDicom {k} {
+        if {![dict exists $D(inverted) $k]} {
+            lassign [dict get $D(extracted) $k] from pformat
+            set file [my NewTempFile]
+            ::view::invertSamples $from $file \
+                [expr {wide($D(width)) * $D(height) * [::view::sampleBytes $pformat]}]
+            dict set D(inverted) $k $file
+        }
+        dict get $D(inverted) $k
+    }
+
+    # The inverted copy of the raw slice in the spare file, beside it.
+    method InvertSpare {} {
+        lassign $D(spare) k from
+        set file [lindex $D(invertedSpare) 1]
+        set D(invertedSpare) [list {} $file]
+        if {$file eq ""} {
+            set file [my NewTempFile]
+            set D(invertedSpare) [list {} $file]
+        }
+        ::view::invertSamples $from $file [my SliceBytes]
+        set D(invertedSpare) [list $k $file]
     }
 
     # Each DICOM slice is extracted once: going back to it costs nothing.
@@ -576,12 +603,28 @@ oo::class create ::view::Document {
         if {$k == $D(slice)} {
             return
         }
+        # While inverted, the slice's inverted copy too: for DICOM in a
+        # block of its own after the extraction.
         if {$D(kind) eq "dicom"} {
-            if {[my Ready $k]} {
-                catch {my Extract $k}
+            if {![my Ready $k]} {
+                return
             }
-        } elseif {[lindex $D(spare) 0] ne $k} {
-            catch {my CopyToSpare $k}
+            if {![dict exists $D(extracted) $k]} {
+                if {![catch {my Extract $k}] && $D(invert)} {
+                    set D(ahead) [after idle [list [namespace which my] PrepareSoon $k]]
+                }
+            } elseif {$D(invert)} {
+                catch {my InvertedDicom $k}
+            }
+        } else {
+            catch {
+                if {[lindex $D(spare) 0] ne $k} {
+                    my CopyToSpare $k
+                }
+                if {$D(invert) && [lindex $D(invertedSpare) 0] ne $k} {
+                    my InvertSpare
+                }
+            }
         }
     }
 
