@@ -22,10 +22,15 @@ namespace eval ::view {
     #  pending {document options reset}: a document being opened whose
     #          first slice is decoded beside the event loop, {} for none;
     #          the document shown stays until it is ready
-    # gui, png and size are written by main only, pending by beginOpen and
-    # what ends the opening (pendingLoaded, dropPending).
+    #  scanning {path options reset}: an opening whose folder is read
+    #          beside the event loop first (the job "opening"), {} for none
+    #  sizeLater 1 while the window has the size of no picture, because the
+    #          command line's file was still being opened when it was made
+    # gui, png and size are written by main only, pending and scanning by
+    # beginOpen and what ends the opening (pendingLoaded, scanned,
+    # dropPending), sizeLater by main and afterOpen.
     variable app
-    array set app {gui 0 png {} size {} pending {}}
+    array set app {gui 0 png {} size {} pending {} scanning {} sizeLater 0}
 }
 
 proc ::view::main {argv} {
@@ -108,7 +113,13 @@ proc ::view::main {argv} {
             set opened $message
         }
     }
-    view resize {*}[initialSize]
+    if {$app(pending) ne ""} {
+        set new [lindex $app(pending) 0]
+        view resize {*}[initialSize [$new get width] [$new get height]]
+    } else {
+        view resize {*}[initialSize]
+        set app(sizeLater) [expr {$app(scanning) ne ""}]
+    }
     if {$failed eq "" && [catch firstDrawing message]} {
         set failed $message
     }
@@ -145,14 +156,27 @@ proc ::view::openDocument {path options} {
     return $warnings
 }
 
-# Starts opening path in the window; returns "pending" while its first
-# slice is decoded beside the event loop (pendingLoaded ends the opening),
-# else {done warnings} once it is shown. A document that was being opened
+# Starts opening path in the window; returns "pending" while its folder is
+# read or its first slice decoded beside the event loop (scanned and
+# pendingLoaded go on with the opening), else {done warnings} once it is
+# shown. A document that was being opened
 # is dropped first. reset: whether the view starts afresh (not for the
 # command line's file, whose view the options give).
 proc ::view::beginOpen {path options reset} {
     variable app
     dropPending
+    # A folder to read first is read in slices after idle: a study of
+    # thousands of files keeps the window answering, its progress shown.
+    if {$app(gui) && ![dict exists $options scanned]} {
+        set scan [scanFor $path $options]
+        if {$scan ne ""} {
+            lassign $scan dir recursive
+            set app(scanning) [list $path $options $reset]
+            work start opening "reading [printable [file tail [file normalize $dir]]]" \
+                [list ::view::scanBeside $dir $recursive] ::view::scanned
+            return pending
+        }
+    }
     set new [newDocument $path $options]
     if {[catch {$new load -command [list ::view::pendingLoaded $new]} loaded errorOptions]} {
         $new destroy
@@ -164,6 +188,30 @@ proc ::view::beginOpen {path options reset} {
         return pending
     }
     list done [showDocument $new $options]
+}
+
+# The scan of an opening as a job: an error comes back as its result, so
+# that the opening ends with its message.
+proc ::view::scanBeside {dir recursive} {
+    if {[catch {dicom::scan $dir -recursive $recursive -progress ::view::breathe} index errorOptions]} {
+        return [list error $index $errorOptions]
+    }
+    list index $index
+}
+
+# The end of an opening's scan: the opening goes on with the index made.
+proc ::view::scanned {result} {
+    variable app
+    lassign $app(scanning) path options reset
+    set app(scanning) {}
+    lassign $result kind value errorOptions
+    if {$kind eq "error"} {
+        catch {openError $path $value $errorOptions} message
+        fail $message
+        return
+    }
+    dict set options scanned $value
+    openWith $path $options $reset
 }
 
 # The end of an opening that waited for its first slice: "ready" or
@@ -200,6 +248,10 @@ proc ::view::statusShown {} {
 # go.
 proc ::view::dropPending {} {
     variable app
+    if {$app(scanning) ne ""} {
+        set app(scanning) {}
+        work cancel opening
+    }
     if {$app(pending) ne ""} {
         set new [lindex $app(pending) 0]
         set app(pending) {}
@@ -214,7 +266,7 @@ proc ::view::newDocument {path options} {
         error "no file to show"
     }
     set settings [dict create]
-    foreach key {width height pformat slices slice series single index} {
+    foreach key {width height pformat slices slice series single index scanned} {
         if {[dict exists $options $key]} {
             dict set settings $key [dict get $options $key]
         }
@@ -280,7 +332,13 @@ proc ::view::showDocument {new options} {
 # list (which says what the warning of the choice would) when the folder
 # held several series and none was asked for.
 proc ::view::afterOpen {reset warnings} {
+    variable app
     .c delete hint
+    if {$app(sizeLater)} {
+        set app(sizeLater) 0
+        lassign [initialSize] w h
+        .c configure -width $w -height $h
+    }
     if {$reset} {
         view reset
     }
@@ -327,14 +385,14 @@ proc ::view::openSeries {n} {
 }
 
 # Opens path with the options from the window: a failure is told and leaves
-# the picture shown; a decode under way finishes the open later.
-proc ::view::openWith {path options} {
-    if {[catch {beginOpen $path $options 1} opened]} {
+# the picture shown; a scan or decode under way finishes the open later.
+proc ::view::openWith {path options {reset 1}} {
+    if {[catch {beginOpen $path $options $reset} opened]} {
         fail $opened
         return
     }
     if {$opened ne "pending"} {
-        afterOpen 1 [lindex $opened 1]
+        afterOpen $reset [lindex $opened 1]
     }
 }
 

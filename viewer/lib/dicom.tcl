@@ -19,14 +19,17 @@
 #                            them per frame (Enhanced CT/MR functional groups)
 #
 # Folders
-#   dicom::scan dir ?-recursive 0|1?
+#   dicom::scan dir ?-recursive 0|1? ?-progress cmd?
 #                            an index of the DICOM images in a folder (below
-#                            it too, by default): see "The folder index"
+#                            it too, by default): see "The folder index";
+#                            cmd is called with the fraction of the files
+#                            read after each file
 #   dicom::seriesSlices index n
 #                            the slice dicts of series n (from 0) of an
 #                            index, in order; refuses slices of mixed sizes
-#   dicom::around path       where a file opened alone lies in its series:
-#                            dict index (scan of its folder, not below it),
+#   dicom::around path ?index?  where a file opened alone lies in its series:
+#                            dict index (index, or the scan of its folder,
+#                            not below it),
 #                            series (n) and at (the slice of the file's first
 #                            frame in seriesSlices)
 #   dicom::series dir        the slices of the one series in a folder, in

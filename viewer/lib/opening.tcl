@@ -26,7 +26,8 @@ namespace eval ::view {}
 
 # settings: slice ({} or from 0), series ({} or from 1), single (0/1), and
 # optionally index (an index of path made before, for a series chosen from
-# the list).
+# the list) or scanned (the index of the scan that scanFor asked for, made
+# just before; its warnings are still to be given).
 proc ::view::dicomOpening {path settings} {
     if {[file isdirectory $path]} {
         set opening [FolderOpening $path $settings]
@@ -65,6 +66,8 @@ proc ::view::FolderOpening {dir settings} {
     set again [expr {[dict exists $settings index] && [dict get $settings index] ne ""}]
     if {$again} {
         set index [dict get $settings index]
+    } elseif {[dict exists $settings scanned]} {
+        set index [dict get $settings scanned]
     } else {
         set index [dicom::scan $dir]
     }
@@ -119,7 +122,7 @@ proc ::view::FileOpening {path settings} {
     # A series the folder cannot give (its files differ in size, the file
     # is not found again) leaves the file alone, and the user is told.
     if {[catch {
-        set around [dicom::around $path]
+        set around [dicom::around $path [expr {[dict exists $settings scanned] ? [dict get $settings scanned] : ""}]]
         set index [dict get $around index]
         set n [dict get $around series]
         set slices [dicom::seriesSlices $index $n]
@@ -135,6 +138,28 @@ proc ::view::FileOpening {path settings} {
     }
     dict create slices $slices first [dict get $around at] index $index chosen $n \
         choice {} alone [expr {[llength $slices] == [dict get $info frames]}] warnings $warnings
+}
+
+# The folder scan that opening path needs before anything else, as {dir
+# recursive}, or {} for none: a folder not indexed before (below it too),
+# or the folder of a DICOM file that opens with its series (not below it).
+# The window makes the scan beside the event loop; the opening then finds
+# it in settings as scanned. Whatever cannot be opened needs none: the
+# opening itself says why.
+proc ::view::scanFor {path settings} {
+    if {![dicomAvailable] || ([dict exists $settings index] && [dict get $settings index] ne "")} {
+        return {}
+    }
+    if {[file isdirectory $path]} {
+        return [expr {[dict exists $settings single] && [dict get $settings single] ? {} : [list $path 1]}]
+    }
+    if {([dict exists $settings single] && [dict get $settings single])
+            || ([dict exists $settings series] && [dict get $settings series] ne "")
+            || [catch {file stat $path info}] || $info(type) ne "file"
+            || [catch {dicom::probe $path} dicom] || !$dicom} {
+        return {}
+    }
+    list [file dirname $path] 0
 }
 
 # One series of an index, as lists and warnings name it: its number in the

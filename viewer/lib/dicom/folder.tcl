@@ -9,10 +9,12 @@
 
 proc ::dicom::scan {dir args} {
     set recursive 1
+    set progress {}
     foreach {option value} $args {
         switch -- $option {
             -recursive { set recursive [expr {!!$value}] }
-            default { error "unknown option \"$option\": use -recursive" }
+            -progress { set progress $value }
+            default { error "unknown option \"$option\": use -recursive or -progress" }
         }
     }
     if {![file isdirectory $dir]} {
@@ -29,8 +31,13 @@ proc ::dicom::scan {dir args} {
     set S(files) {}
     set S(slices) {}
     Gather S $root $root $recursive
-    foreach path [lsort -dictionary $S(files)] {
+    set files [lsort -dictionary $S(files)]
+    set done 0
+    foreach path $files {
         Take S $path
+        if {$progress ne ""} {
+            {*}$progress [expr {double([incr done]) / [llength $files]}]
+        }
     }
     set series {}
     dict for {uid slices} $S(slices) {
@@ -200,9 +207,11 @@ proc ::dicom::seriesSlices {index n} {
     return $slices
 }
 
-proc ::dicom::around {path} {
+proc ::dicom::around {path {index {}}} {
     set info [header $path]
-    set index [scan [file dirname $path] -recursive 0]
+    if {$index eq ""} {
+        set index [scan [file dirname $path] -recursive 0]
+    }
     set sop [dict get $info sop]
     set id {}
     if {![catch {file stat $path stat}]} {
