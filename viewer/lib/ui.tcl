@@ -182,7 +182,11 @@ proc ::view::drawn {args} {
 proc ::view::status {} {
     # With no picture there is no scale to show, nor a window to apply.
     if {![doc isOpen]} {
-        set line [join [list "no picture open" {*}[statusNotes]] "  "]
+        set parts [list "no picture open" {*}[statusNotes]]
+        if {[work progress] ne ""} {
+            lappend parts "working: [work progress]"
+        }
+        set line [join $parts "  "]
         show status $line [list .status configure -text $line]
         return
     }
