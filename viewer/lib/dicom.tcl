@@ -22,8 +22,9 @@
 #   dicom::scan dir ?-recursive 0|1? ?-progress cmd?
 #                            an index of the DICOM images in a folder (below
 #                            it too, by default): see "The folder index";
-#                            cmd is called with the fraction of the files
-#                            read after each file
+#                            cmd is called with {} after each entry of the
+#                            walk, then with the fraction of the files read
+#                            after each file
 #   dicom::seriesSlices index n
 #                            the slice dicts of series n (from 0) of an
 #                            index, in order; refuses slices of mixed sizes

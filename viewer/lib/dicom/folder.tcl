@@ -30,6 +30,7 @@ proc ::dicom::scan {dir args} {
     set S(sops) {}
     set S(files) {}
     set S(slices) {}
+    set S(progress) $progress
     Gather S $root $root $recursive
     set files [lsort -dictionary $S(files)]
     set done 0
@@ -68,6 +69,9 @@ proc ::dicom::Gather {sv root dir recursive} {
         return
     }
     foreach path [concat $entries [glob -nocomplain -directory $dir -types hidden *]] {
+        if {$S(progress) ne ""} {
+            {*}$S(progress) {}
+        }
         if {[file tail $path] in {. ..}} {
             continue
         }
