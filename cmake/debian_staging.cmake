@@ -2,6 +2,8 @@
 # cpack staged (the same as cmake --install gives) into Debian's layout.
 #  - The Python package goes to /usr/lib/python3/dist-packages, which every
 #    python3 version reads (an install under /usr/local names its version).
+#    Its copy of the Tcl package becomes a link to the one on Tcl's path:
+#    the two directories hold the same files.
 #  - The manual page of section n goes to man3 as phomat.3tcl, where Debian
 #    keeps the pages of Tcl commands, with that section in its .TH line.
 #  - Pages and the changelog are gzipped with no name or time stamp in the
@@ -30,6 +32,27 @@ foreach(_dir IN LISTS _versioned_python_dirs)
     file(REMOVE_RECURSE "${_dir}")
   endif()
 endforeach()
+
+set(_python_tcl "${_root}/lib/python3/dist-packages/phomat/tcl")
+set(_tcl_package "${_root}/${CPACK_PHOMAT_PACKAGE_DIR}")
+if(IS_DIRECTORY "${_python_tcl}" AND IS_DIRECTORY "${_tcl_package}")
+  file(GLOB _ours RELATIVE "${_python_tcl}" "${_python_tcl}/*")
+  file(GLOB _theirs RELATIVE "${_tcl_package}" "${_tcl_package}/*")
+  foreach(_name IN LISTS _ours)
+    list(FIND _theirs "${_name}" _at)
+    if(_at LESS 0)
+      message(FATAL_ERROR "the Python package's tcl/${_name} is not in ${CPACK_PHOMAT_PACKAGE_DIR}")
+    endif()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${_python_tcl}/${_name}" "${_tcl_package}/${_name}"
+      RESULT_VARIABLE _differ)
+    if(_differ)
+      message(FATAL_ERROR "the Python package's tcl/${_name} differs from the one in ${CPACK_PHOMAT_PACKAGE_DIR}")
+    endif()
+  endforeach()
+  file(REMOVE_RECURSE "${_python_tcl}")
+  file(RELATIVE_PATH _link "${_root}/lib/python3/dist-packages/phomat" "${_tcl_package}")
+  file(CREATE_LINK "${_link}" "${_python_tcl}" SYMBOLIC)
+endif()
 
 file(GLOB _pages "${_root}/share/man/mann/*.n")
 foreach(_page IN LISTS _pages)

@@ -96,4 +96,27 @@ env -u TCLLIBPATH TCLLIBPATH="$(dirname "$pkgdir")" "$with_display" "$root/usr/b
     fail "the packaged viewer failed"
 [ -s "$scratch/view.png" ] || fail "the packaged viewer wrote no picture"
 
-echo "$(basename "$deb") unpacks to ${pkgdir#"$root"}, /usr/bin/phomat-view and phomat.3tcl.gz; the package loads from it"
+# The Python package holds no second copy of the Tcl package: its tcl/ is a
+# relative link to it, and the Python package loads it through the link.
+link=$root/usr/lib/python3/dist-packages/phomat/tcl
+[ -L "$link" ] && [ "$(readlink "$link" | cut -c1)" != / ] && [ "$(readlink -f "$link")" = "$(readlink -f "$pkgdir")" ] ||
+    fail "the Python package's tcl/ is no relative link to ${pkgdir#"$root"}: $(ls -l "$link")"
+python=/usr/bin/python3
+if [ -x "$python" ] && "$python" -c 'import tkinter, numpy' 2>/dev/null; then
+    tests=$(cd "$(dirname "$0")" && pwd)
+    got=$(cd / && env -u PYTHONPATH PYTHONPATH="$root/usr/lib/python3/dist-packages:$tests/python" "$python" -c '
+import tkinter, phomat
+from xdisplay import x_display
+with x_display():
+    root = tkinter.Tk()
+    phomat.load(root)
+    print(root.tk.eval("list [package present phomat] [info commands ::phomat::raw2image] [package ifneeded phomat 0.1]"))
+    root.destroy()
+' 2>&1) || fail "the unpacked Python package failed to load its Tcl package:$(printf '\n%s' "$got")"
+    [ "$got" = "0.1 ::phomat::raw2image {load $link/libphomat.so Phomat}" ] ||
+        fail "the unpacked Python package loaded: $got"
+else
+    echo "no $python with tkinter and numpy: the Python package's load was not tried"
+fi
+
+echo "$(basename "$deb") unpacks to ${pkgdir#"$root"}, /usr/bin/phomat-view and phomat.3tcl.gz; the package loads from it, and from the Python package through its link"
