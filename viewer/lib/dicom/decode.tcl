@@ -69,7 +69,7 @@ proc ::dicom::decode {info dir args} {
     close $chan
     # The file names follow options, so a name that starts with a dash is
     # no option.
-    set argv [list $gdcmconv --raw -i $source -o $out]
+    set argv [Bound [list $gdcmconv --raw -i $source -o $out]]
     if {$command eq ""} {
         set status [catch {exec {*}$argv 2>@1} output]
         return [Decoded $info $out [expr {$status ? $output : ""}] $status]
@@ -81,6 +81,17 @@ proc ::dicom::decode {info dir args} {
         timer [after 1000 [list ::dicom::DecodeTick $token $command]]]
     fileevent $pipe readable [list ::dicom::DecodeEvent $token $info $command]
     return $token
+}
+
+# A command that ends with the process that starts it, even one killed with
+# no time to stop it: Linux's parent-death signal, set by util-linux's
+# setpriv before the command runs. Without setpriv it runs as it is.
+proc ::dicom::Bound {argv} {
+    set setpriv [auto_execok setpriv]
+    if {$setpriv eq ""} {
+        return $argv
+    }
+    list {*}$setpriv --pdeathsig KILL -- {*}$argv
 }
 
 # Stops a decode that decode -command started: gdcmconv is ended and its
