@@ -102,7 +102,9 @@ link=$root/usr/lib/python3/dist-packages/phomat/tcl
 [ -L "$link" ] && [ "$(readlink "$link" | cut -c1)" != / ] && [ "$(readlink -f "$link")" = "$(readlink -f "$pkgdir")" ] ||
     fail "the Python package's tcl/ is no relative link to ${pkgdir#"$root"}: $(ls -l "$link")"
 python=/usr/bin/python3
-if [ -x "$python" ] && "$python" -c 'import tkinter, numpy' 2>/dev/null; then
+if readelf -d "$pkgdir/libphomat.so" 2>/dev/null | grep -Eq 'NEEDED.*lib(a|ub)san'; then
+    echo "the package is a sanitizer build, which $python cannot load: the Python package's load was not tried"
+elif [ -x "$python" ] && "$python" -c 'import tkinter, numpy' 2>/dev/null; then
     tests=$(cd "$(dirname "$0")" && pwd)
     got=$(cd / && env -u PYTHONPATH PYTHONPATH="$root/usr/lib/python3/dist-packages:$tests/python" "$python" -c '
 import tkinter, phomat
