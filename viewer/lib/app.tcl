@@ -159,9 +159,9 @@ proc ::view::openDocument {path options} {
 # Starts opening path in the window; returns "pending" while its folder is
 # read or its first slice decoded beside the event loop (scanned and
 # pendingLoaded go on with the opening), else {done warnings} once it is
-# shown. A document that was being opened
-# is dropped first. reset: whether the view starts afresh (not for the
-# command line's file, whose view the options give).
+# shown. An opening under way is dropped first. reset: whether the view
+# starts afresh (not for the command line's file, whose view the options
+# give).
 proc ::view::beginOpen {path options reset} {
     variable app
     dropPending
