@@ -10,7 +10,9 @@ Tk_PhotoHandle PhomatPyFindPhoto(Tcl_Interp* interp, const char* name) {
     return photo;
 }
 
-int PhomatPyPhotoBlock(Tcl_Interp* interp, Tk_PhotoHandle photo, const char* name, Tk_PhotoImageBlock& block) {
+int PhomatPyPhotoBlock(Tcl_Interp* interp, const char* name, Tk_PhotoHandle& photo, Tk_PhotoImageBlock& block) {
+    photo = PhomatPyFindPhoto(interp, name);
+    if (photo == nullptr) return kPhomatPyNoPhoto;
     return PhomatGetPhotoBlock(interp, photo, name, block) == TCL_OK ? kPhomatPyOk : kPhomatPyTclError;
 }
 

@@ -13,9 +13,10 @@
 // result is left empty either way.
 Tk_PhotoHandle PhomatPyFindPhoto(Tcl_Interp* interp, const char* name);
 
-// The photo's block; kPhomatPyTclError with "image[name] is too large." for
-// a photo of 2^31 bytes or more, as the commands refuse it.
-int PhomatPyPhotoBlock(Tcl_Interp* interp, Tk_PhotoHandle photo, const char* name, Tk_PhotoImageBlock& block);
+// The photo of that name and its block: kPhomatPyNoPhoto when there is none,
+// kPhomatPyTclError with "image[name] is too large." for a photo of 2^31
+// bytes or more, as the commands refuse it.
+int PhomatPyPhotoBlock(Tcl_Interp* interp, const char* name, Tk_PhotoHandle& photo, Tk_PhotoImageBlock& block);
 
 // The whole target as the photo's contents, in one block: gray bytes, or
 // RGBA words with or without their alpha.

@@ -150,10 +150,9 @@ int phomat_py_render(void* interpreter, const char* photo, const PhomatPySource*
     Message message(messageBuffer, messageSize);
     if (!PhomatOnInterpreterThread(interp)) return kPhomatPyWrongThread;
     return Guarded(interp, message, [&](std::string& text) {
-        Tk_PhotoHandle handle = PhomatPyFindPhoto(interp, photo);
-        if (handle == nullptr) return static_cast<int>(kPhomatPyNoPhoto);
+        Tk_PhotoHandle handle;
         Tk_PhotoImageBlock block;
-        if (PhomatPyPhotoBlock(interp, handle, photo, block) != kPhomatPyOk) return static_cast<int>(kPhomatPyTclError);
+        if (const int status = PhomatPyPhotoBlock(interp, photo, handle, block); status != kPhomatPyOk) return status;
         // Someone else resized the photo since the target was made for it.
         if (block.width != target->width || block.height != target->height)
             return static_cast<int>(kPhomatPyPhotoResized);
@@ -169,10 +168,9 @@ int phomat_py_photo_size(void* interpreter, const char* photo, int32_t* width, i
     Message message(messageBuffer, messageSize);
     if (!PhomatOnInterpreterThread(interp)) return kPhomatPyWrongThread;
     return Guarded(interp, message, [&](std::string&) {
-        Tk_PhotoHandle handle = PhomatPyFindPhoto(interp, photo);
-        if (handle == nullptr) return static_cast<int>(kPhomatPyNoPhoto);
+        Tk_PhotoHandle handle;
         Tk_PhotoImageBlock block;
-        if (PhomatPyPhotoBlock(interp, handle, photo, block) != kPhomatPyOk) return static_cast<int>(kPhomatPyTclError);
+        if (const int status = PhomatPyPhotoBlock(interp, photo, handle, block); status != kPhomatPyOk) return status;
         *width = block.width;
         *height = block.height;
         return static_cast<int>(kPhomatPyOk);

@@ -96,10 +96,9 @@ int ShowGraysOneToOne(Tcl_Interp* interp, Tk_PhotoHandle photo, const Tk_PhotoIm
 
 int PhomatPyShowSamples(Tcl_Interp* interp, const char* name, const PhomatPySamples& samples,
                         const PhomatPyWindow& window) {
-    Tk_PhotoHandle photo = PhomatPyFindPhoto(interp, name);
-    if (photo == nullptr) return kPhomatPyNoPhoto;
+    Tk_PhotoHandle photo;
     Tk_PhotoImageBlock block;
-    if (PhomatPyPhotoBlock(interp, photo, name, block) != kPhomatPyOk) return kPhomatPyTclError;
+    if (const int status = PhomatPyPhotoBlock(interp, name, photo, block); status != kPhomatPyOk) return status;
 
     ShowSource source;
     if (samples.channels == 1) {
