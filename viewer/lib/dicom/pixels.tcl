@@ -115,13 +115,9 @@ proc ::dicom::Gray {info in out} {
     }
     set map [Mapping $stored $signed $k $invert]
     seek $in $offset
-    set sampleChunk $::dicom::sampleChunk
     for {set done 0} {$done < $length} {incr done $n} {
-        set n [expr {min($sampleChunk, $length - $done)}]
-        set data [::read $in $n]
-        if {[string length $data] != $n} {
-            Short $path $offset $length [expr {$done + [string length $data]}]
-        }
+        set data [Chunk $in $path $offset $length $done]
+        set n [string length $data]
         if {$bits == 8} {
             set data [Widen $data]
         }
@@ -140,18 +136,25 @@ proc ::dicom::Gray {info in out} {
 # samples can be copied as signed ones.
 proc ::dicom::AllFit {in path offset length} {
     seek $in $offset
-    set sampleChunk $::dicom::sampleChunk
     for {set done 0} {$done < $length} {incr done $n} {
-        set n [expr {min($sampleChunk, $length - $done)}]
-        set data [::read $in $n]
-        if {[string length $data] != $n} {
-            Short $path $offset $length [expr {$done + [string length $data]}]
-        }
+        set data [Chunk $in $path $offset $length $done]
+        set n [string length $data]
         if {![Fits $data 0 16]} {
             return 0
         }
     }
     return 1
+}
+
+# The next chunk of the length bytes of pixel data at offset, done of them
+# read so far: sampleChunk bytes at most, and refused when the file ends.
+proc ::dicom::Chunk {in path offset length done} {
+    set n [expr {min($::dicom::sampleChunk, $length - $done)}]
+    set data [::read $in $n]
+    if {[string length $data] != $n} {
+        Short $path $offset $length [expr {$done + [string length $data]}]
+    }
+    return $data
 }
 
 proc ::dicom::Short {path offset length have} {
