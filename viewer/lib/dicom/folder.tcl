@@ -107,13 +107,8 @@ proc ::dicom::Take {sv path} {
     upvar 1 $sv S
     # A file met again under another name (a link, a hard link) is the same
     # device and inode.
-    if {![catch {file stat $path stat}]} {
-        set id $stat(dev):$stat(ino)
-        if {[dict exists $S(seen) $id]} {
-            incr S(duplicates)
-            return
-        }
-        dict set S(seen) $id 1
+    if {![catch {file stat $path stat}] && [Again S seen $stat(dev):$stat(ino)]} {
+        return
     }
     try {
         set info [header $path]
@@ -131,12 +126,8 @@ proc ::dicom::Take {sv path} {
         return
     }
     set sop [dict get $info sop]
-    if {$sop ne ""} {
-        if {[dict exists $S(sops) $sop]} {
-            incr S(duplicates)
-            return
-        }
-        dict set S(sops) $sop 1
+    if {$sop ne "" && [Again S sops $sop]} {
+        return
     }
     try {
         set frames [frames $info]
@@ -145,6 +136,17 @@ proc ::dicom::Take {sv path} {
         return
     }
     dict lappend S(slices) [dict get $info series] {*}$frames
+}
+
+# Whether S(set) has key already (a duplicate, counted); else it has now.
+proc ::dicom::Again {sv set key} {
+    upvar 1 $sv S
+    if {[dict exists $S($set) $key]} {
+        incr S(duplicates)
+        return 1
+    }
+    dict set S($set) $key 1
+    return 0
 }
 
 proc ::dicom::ReadError {message} {
