@@ -208,6 +208,25 @@ oo::class create ::view::Renderer {
         set R(place) [dict get $R(plan) place]
     }
 
+    # The cache's photo R(name), made on first use.
+    method Photo {name} {
+        if {$R($name) eq ""} {
+            set R($name) [image create photo]
+        }
+        return $R($name)
+    }
+
+    # The slice by raw2image into the cache's photo R(name) at w x h, unless
+    # it holds that already (R(nameKey) is skey).
+    method RawInto {name skey w h slice rawLevel rawWidth} {
+        if {$skey eq $R(${name}Key)} {
+            return
+        }
+        my Resize [my Photo $name] $w $h
+        my Raw2image $R($name) $slice $rawLevel $rawWidth
+        set R(${name}Key) $skey
+    }
+
     # Draws through transform from the slice at its own size, framed where
     # the plan says so. Returns 1 when the shown photo was drawn anew, 0
     # when it already held that.
@@ -216,22 +235,13 @@ oo::class create ::view::Renderer {
         set w [dict get $slice width]
         set h [dict get $slice height]
         set skey [list [dict get $slice key] $rawLevel $rawWidth]
-        if {$skey ne $R(sourceKey)} {
-            if {$R(source) eq ""} {
-                set R(source) [image create photo]
-            }
-            my Resize $R(source) $w $h
-            my Raw2image $R(source) $slice $rawLevel $rawWidth
-            set R(sourceKey) $skey
-        }
+        my RawInto source $skey $w $h $slice $rawLevel $rawWidth
         set from $R(source)
         if {[dict get $R(plan) framed]} {
             # The frame reads as transparent where truncation toward zero
             # would read the first column or row again.
             if {$R(framedKey) ne $skey} {
-                if {$R(framed) eq ""} {
-                    set R(framed) [image create photo]
-                }
+                my Photo framed
                 $R(framed) blank
                 $R(framed) configure -width [expr {$w + 2}] -height [expr {$h + 2}]
                 $R(framed) copy $R(source) -to 1 1 -compositingrule set
@@ -264,19 +274,10 @@ oo::class create ::view::Renderer {
         lassign [dict get $plan reduced] rw rh
         lassign [dict get $plan pad] a b
         set skey [list [dict get $slice key] $rawLevel $rawWidth $rw $rh]
-        if {$skey ne $R(draftSourceKey)} {
-            if {$R(draftSource) eq ""} {
-                set R(draftSource) [image create photo]
-            }
-            my Resize $R(draftSource) $rw $rh
-            my Raw2image $R(draftSource) $slice $rawLevel $rawWidth
-            set R(draftSourceKey) $skey
-        }
+        my RawInto draftSource $skey $rw $rh $slice $rawLevel $rawWidth
         set pkey [list {*}$skey $a $b]
         if {$pkey ne $R(draftPaddedKey)} {
-            if {$R(draftPadded) eq ""} {
-                set R(draftPadded) [image create photo]
-            }
+            my Photo draftPadded
             # The margin is black again whenever the reduced slice moves in it.
             if {[lrange $R(draftPaddedKey) end-3 end] ne [list $rw $rh $a $b]} {
                 set w [expr {$rw + 2 * $a}]
