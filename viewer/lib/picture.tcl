@@ -511,12 +511,7 @@ oo::class create ::view::Document {
     # The inverted copy of the raw slice in the spare file, beside it.
     method InvertSpare {} {
         lassign $D(spare) k from
-        set file [lindex $D(invertedSpare) 1]
-        set D(invertedSpare) [list {} $file]
-        if {$file eq ""} {
-            set file [my NewTempFile]
-            set D(invertedSpare) [list {} $file]
-        }
+        set file [my EmptySpare invertedSpare]
         ::view::invertSamples $from $file [my SliceBytes]
         set D(invertedSpare) [list $k $file]
     }
@@ -539,6 +534,17 @@ oo::class create ::view::Document {
             [::view::fileNumber $where "rescale intercept" [dict get $format b]] $spacing]
     }
 
+    # The file of D(key), a {slice file} pair, made on first use, and marked
+    # as holding no slice while it is written.
+    method EmptySpare {key} {
+        set file [lindex $D($key) 1]
+        if {$file eq ""} {
+            set file [my NewTempFile]
+        }
+        set D($key) [list {} $file]
+        return $file
+    }
+
     # Slice k of a raw volume into the spare file (made on first use). The
     # file holds a slice or nothing: it is written over, not truncated
     # (every slice has the same size), which spares the file system freeing
@@ -546,12 +552,7 @@ oo::class create ::view::Document {
     # shrunk since it was opened, the copy is refused and the spare holds
     # no slice.
     method CopyToSpare {k} {
-        set file [lindex $D(spare) 1]
-        set D(spare) [list {} $file]
-        if {$file eq ""} {
-            set file [my NewTempFile]
-            set D(spare) [list {} $file]
-        }
+        set file [my EmptySpare spare]
         set bytes [my SliceBytes]
         set in [::view::openForReading $D(path)]
         try {
