@@ -4,6 +4,17 @@
 # that holds the corner), with their minimum, maximum and mean. Only
 # computes; ui.tcl draws it.
 
+# Along one axis, for a segment from start moving by d over its length and
+# starting in cell: the fraction of the segment at which it meets the next
+# cell edge, and how much one cell adds to it (Inf when it does not move).
+proc ::view::Crossings {start d cell} {
+    if {$d == 0} {
+        return {Inf Inf}
+    }
+    set edge [expr {$d > 0 ? $cell + 1 : $cell}]
+    list [expr {($edge - $start) / $d}] [expr {1.0 / abs($d)}]
+}
+
 # The pixels {col row ...} that the segment from (x0, y0) to (x1, y1)
 # crosses, in order from (x0, y0), those outside a w x h picture left out.
 proc ::view::profilePixels {x0 y0 x1 y1 w h} {
@@ -15,24 +26,8 @@ proc ::view::profilePixels {x0 y0 x1 y1 w h} {
     set dy [expr {double($y1 - $y0)}]
     set stepX [expr {$dx > 0 ? 1 : -1}]
     set stepY [expr {$dy > 0 ? 1 : -1}]
-    # The fraction of the segment at which it meets the next column and the
-    # next row edge, and how much one column or row adds to it.
-    if {$dx == 0} {
-        set nextX Inf
-        set deltaX Inf
-    } else {
-        set edge [expr {$dx > 0 ? $col + 1 : $col}]
-        set nextX [expr {($edge - $x0) / $dx}]
-        set deltaX [expr {1.0 / abs($dx)}]
-    }
-    if {$dy == 0} {
-        set nextY Inf
-        set deltaY Inf
-    } else {
-        set edge [expr {$dy > 0 ? $row + 1 : $row}]
-        set nextY [expr {($edge - $y0) / $dy}]
-        set deltaY [expr {1.0 / abs($dy)}]
-    }
+    lassign [Crossings $x0 $dx $col] nextX deltaX
+    lassign [Crossings $y0 $dy $row] nextY deltaY
     set pixels {}
     set steps [expr {abs($lastCol - $col) + abs($lastRow - $row)}]
     for {set i 0} {$i <= $steps} {incr i} {
