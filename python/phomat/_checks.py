@@ -48,13 +48,19 @@ def real(argument: str, value: Any) -> str:
     return repr(finite(argument, value))
 
 
+def _two(argument: str, value: Any, what: str) -> Sequence[Any]:
+    """value as a sequence of two items (a pair of what), else the error."""
+    if isinstance(value, (str, bytes)) or not isinstance(value, Sequence):
+        raise TypeError(f"{argument} must be a pair of {what}, not {type(value).__name__}")
+    if len(value) != 2:
+        raise ValueError(f"{argument} must be a pair of {what}, not {len(value)} values")
+    return value
+
+
 def real_pair(argument: str, value: Any) -> Tuple[float, float]:
     """Two finite real numbers, such as a pan (x, y) with fractions."""
-    if isinstance(value, (str, bytes)) or not isinstance(value, Sequence):
-        raise TypeError(f"{argument} must be a pair of numbers, not {type(value).__name__}")
-    if len(value) != 2:
-        raise ValueError(f"{argument} must be a pair of numbers, not {len(value)} values")
-    return (finite(f"{argument}[0]", value[0]), finite(f"{argument}[1]", value[1]))
+    x, y = _two(argument, value, "numbers")
+    return (finite(f"{argument}[0]", x), finite(f"{argument}[1]", y))
 
 
 def word(argument: str, value: Any, choices: Sequence[str]) -> str:
@@ -69,11 +75,8 @@ def word(argument: str, value: Any, choices: Sequence[str]) -> str:
 
 def pair(argument: str, value: Any) -> Tuple[int, int]:
     """Two integers, such as a pan (x, y)."""
-    if isinstance(value, (str, bytes)) or not isinstance(value, Sequence):
-        raise TypeError(f"{argument} must be a pair of integers, not {type(value).__name__}")
-    if len(value) != 2:
-        raise ValueError(f"{argument} must be a pair of integers, not {len(value)} values")
-    return (integer(f"{argument}[0]", value[0]), integer(f"{argument}[1]", value[1]))
+    x, y = _two(argument, value, "integers")
+    return (integer(f"{argument}[0]", x), integer(f"{argument}[1]", y))
 
 
 def path(argument: str, value: Any) -> str:
